@@ -55,11 +55,21 @@ int log::print_error(const char* format, ...) {
     return 1;
 }
 
-bool log::start_debug_error(bool on) { return set_switch(0, on); }
-bool log::start_debug_warning(bool on) { return set_switch(1, on); }
-bool log::start_debug_log(bool on) { return set_switch(2, on); }
-bool log::start_debug_file(bool on) { return set_switch(4, on); }
-unsigned log::debug_switches() { return switches.load(); }
+bool log::start_debug_error(bool on) {
+    return set_switch(0, on);
+}
+bool log::start_debug_warning(bool on) {
+    return set_switch(1, on);
+}
+bool log::start_debug_log(bool on) {
+    return set_switch(2, on);
+}
+bool log::start_debug_file(bool on) {
+    return set_switch(4, on);
+}
+unsigned log::debug_switches() {
+    return switches.load();
+}
 
 void log::sprint_ex(const char* text) {
     if (text) std::fputs(text, stdout);
@@ -71,6 +81,8 @@ void set_log_dir(const char* path) {
     log_dir[sizeof log_dir - 1] = '\0';
 }
 
-const char* get_log_dir() { return log_dir; }
+const char* get_log_dir() {
+    return log_dir;
+}
 
 }  // namespace clib

@@ -29,7 +29,9 @@ std::uint32_t read_le32(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-inline std::uint32_t mix(std::uint32_t h, std::uint32_t v) { return h ^ (v + 0x9E3779B9u + (h << 6) + (h >> 2)); }
+inline std::uint32_t mix(std::uint32_t h, std::uint32_t v) {
+    return h ^ (v + 0x9E3779B9u + (h << 6) + (h >> 2));
+}
 
 bool parse_hex32(const char* text, unsigned char out[16]) {
     if (!text || std::strlen(text) != 32) return false;
@@ -44,7 +46,9 @@ bool parse_hex32(const char* text, unsigned char out[16]) {
 
 }  // namespace
 
-bool operator==(const md5long& a, const md5long& b) { return a.first == b.first && a.second == b.second; }
+bool operator==(const md5long& a, const md5long& b) {
+    return a.first == b.first && a.second == b.second;
+}
 
 std::uint32_t hash_value(const md5long& key) {
     auto g = [](std::uint64_t x) {
@@ -148,7 +152,9 @@ std::uint32_t hash_value(const char* text) {
     return h;
 }
 
-std::uint32_t hash_value(const clib::string& text) { return hash_value(text.c_str()); }
+std::uint32_t hash_value(const clib::string& text) {
+    return hash_value(text.c_str());
+}
 
 std::uint32_t crc(const void* data, std::size_t length) {
     boost::crc_32_type c;
@@ -180,7 +186,9 @@ int rand(int a, int b) {
     return static_cast<int>(lo + std::int64_t(draw % std::uint64_t(span)));
 }
 
-std::uint32_t d_value(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
+std::uint32_t d_value(std::uint32_t a, std::uint32_t b) {
+    return a > b ? a - b : b - a;
+}
 
 int nor_process(void* data, std::size_t length, const void* key, std::size_t key_length) {
     std::size_t n = length / 4, k = key_length / 4;

@@ -18,7 +18,9 @@ struct md5long {
     std::uint64_t second = 0;
 };
 bool operator==(const md5long& a, const md5long& b);
-inline bool operator!=(const md5long& a, const md5long& b) { return !(a == b); }
+inline bool operator!=(const md5long& a, const md5long& b) {
+    return !(a == b);
+}
 std::uint32_t hash_value(const md5long& key);
 
 // Each returns 1 with the digest, or 0 (outputs untouched) when data is null or length is 0.

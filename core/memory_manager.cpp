@@ -21,7 +21,9 @@ namespace {
 
 using header_t = std::uint32_t;
 
-inline header_t& header_of(void* block_start) { return *static_cast<header_t*>(block_start); }
+inline header_t& header_of(void* block_start) {
+    return *static_cast<header_t*>(block_start);
+}
 
 inline unsigned char* block_of(const void* p) {
     return static_cast<unsigned char*>(const_cast<void*>(p)) - memory_manager::header_size;
@@ -62,7 +64,9 @@ memory_manager::~memory_manager() {
     delete[] pools_;
 }
 
-memory_manager& memory_manager::shared() { return singleton<memory_manager>::get_instance(); }
+memory_manager& memory_manager::shared() {
+    return singleton<memory_manager>::get_instance();
+}
 
 memory_manager& memory_manager::lua_private() {
     alignas(memory_manager) static unsigned char storage[sizeof(memory_manager)];

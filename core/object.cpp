@@ -18,6 +18,8 @@ void* object::operator new(std::size_t size) noexcept {
     return memory_manager::shared().get_memory(unsigned(size));
 }
 
-void object::operator delete(void* p) noexcept { memory_manager::shared().release_memory(p); }
+void object::operator delete(void* p) noexcept {
+    memory_manager::shared().release_memory(p);
+}
 
 }  // namespace clib

@@ -21,10 +21,14 @@ bool to_stderr = true;
 
 char priority_letter(int priority) {
     switch (priority) {
-        case log_info: return 'I';
-        case log_warn: return 'W';
-        case log_error: return 'E';
-        default: return 'D';
+        case log_info:
+            return 'I';
+        case log_warn:
+            return 'W';
+        case log_error:
+            return 'E';
+        default:
+            return 'D';
     }
 }
 
