@@ -1,0 +1,697 @@
+// The script binding layer: how native objects and functions cross into the one Lua state.
+//
+// A native object reaches a script as a bound_object (a full userdata: type record, own flag, object
+// pointer) whose metatable is its class metatable; methods of base classes are found through it. A
+// module is a declaration (module_decl: its types, classes, generated functions, constants and a user
+// hook for hand-written natives) opened by open_module. Generated functions are made by the templates
+// below from ordinary C++ functions and member functions: they check the argument count and kinds,
+// convert objects and values, call the native operation and push its result, refusing a bad call with
+// one of the four fixed messages.
+//
+// Lua errors unwind with longjmp, so nothing here raises while a C++ object with a destructor is alive:
+// arguments are converted into trivially destructible values, messages are formatted into stack
+// buffers, and exceptions from native operations are caught and turned into an error after the catch.
+//
+// Threading: everything runs on the thread that owns the Lua state (the GL thread).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/memory_allocator.h"
+#include "core/object.h"
+
+namespace swrap {
+
+struct class_record;
+
+// One per native type that crosses the boundary; every module naming the type meets the same record.
+struct type_record {
+    const char* key;    // unique key (the type text)
+    const char* text;   // the type as messages show it, e.g. "clib::file *"
+    class_record* cls;  // the class record when the type is a bound class
+};
+
+using cast_fn = void* (*)(void*);
+
+struct method_entry {
+    const char* name;  // a name beginning with "__" is a metamethod (stored on the metatable only)
+    lua_CFunction fn;
+};
+
+struct attribute_entry {
+    const char* name;
+    lua_CFunction get;
+    lua_CFunction set;  // null for a read-only attribute
+};
+
+struct base_entry {
+    type_record* type;  // the direct base
+    cast_fn cast;       // turns a pointer to this class into a pointer to the base
+};
+
+struct class_record {
+    const char* name;  // the Lua name: the native class name without namespace
+    type_record* type;
+    lua_CFunction constructor;
+    void (*destructor)(void*);
+    std::vector<method_entry> methods;
+    std::vector<attribute_entry> attributes;
+    std::vector<base_entry> bases;
+    // True when the class's collector releases a reference ("__gc" among the methods).
+    bool collects() const;
+};
+
+// The script value of a native object.
+struct bound_object {
+    type_record* type;
+    std::int32_t own;  // 1: the script owns the object and its collection destroys it
+    void* object;      // cleared once the collector has released it
+};
+
+// type_of<T>() is the type record of T; binding_type<T> says its text. A module header declares the
+// types it binds with SWRAP_TYPE(native type, "text"), e.g. SWRAP_TYPE(clib::file, "clib::file *").
+template <class T>
+struct binding_type {};
+
+template <class T>
+type_record& type_of() {
+    static type_record record{binding_type<T>::text, binding_type<T>::text, nullptr};
+    return record;
+}
+
+#define SWRAP_TYPE(native, text_value)                  \
+    template <>                                         \
+    struct swrap::binding_type<native> {                \
+        static constexpr const char* text = text_value; \
+    }
+
+// Enumerations pass as "int"; their messages show the enumeration's name.
+template <class E>
+struct enum_name {};
+#define SWRAP_ENUM(native, text_value)                  \
+    template <>                                         \
+    struct swrap::enum_name<native> {                   \
+        static constexpr const char* text = text_value; \
+    }
+
+template <class T, class = void>
+struct is_bound : std::false_type {};
+template <class T>
+struct is_bound<T, std::void_t<decltype(binding_type<T>::text)>> : std::true_type {};
+
+struct function_entry {
+    const char* name;
+    lua_CFunction fn;
+};
+
+struct constant_entry {
+    const char* name;
+    double value;
+};
+
+struct module_decl {
+    const char* name;                       // the module table's global name
+    std::vector<type_record*> types;        // every type the module declares or refers to
+    std::vector<class_record*> classes;     // the classes this module declares (their own module)
+    std::vector<function_entry> functions;  // generated functions
+    std::vector<constant_entry> constants;
+    // The module's user hook: called last, with the module table on top of the stack; it stores the
+    // hand-written natives (set_function(L, -1, ...)) and runs the module's embedded chunk.
+    int (*user_hook)(lua_State*) = nullptr;
+};
+
+// Opens a module into the state: (re)defines the two global functions, creates the module table,
+// stores its functions, registers its classes (members of registered bases first), its constants, then
+// calls the user hook. Leaves the stack as it found it; returns 1.
+// Every module has three entry points: luaopen_NAME (calls open_module), luaopen_NAME_user (the user
+// hook) and luaopen_NAME_luacode (its embedded chunk, a text).
+int open_module(lua_State* L, const module_decl& m);
+
+// Runs a module's embedded chunk: an empty text does nothing; a failure is written to standard error.
+void run_luacode(lua_State* L, const char* code);
+
+// Stores a hand-written native into the module table at stack index module_index.
+void set_function(lua_State* L, int module_index, const char* name, lua_CFunction fn);
+
+// --- values and objects -------------------------------------------------------------------------
+
+// The value's type as messages show it (the global type-name function's answer).
+const char* type_name(lua_State* L, int index);
+
+// Our own bound object at index, or null for any other value (recognised by its size and a class
+// metatable of this layer).
+bound_object* to_bound(lua_State* L, int index);
+
+// Converts the value at index to a pointer of type `want`: nil and a cleared bound object give null
+// with ok true; a bound object of the type or of a class derived from it gives the adjusted pointer;
+// anything else sets ok false.
+void* to_object(lua_State* L, int index, const type_record& want, bool& ok);
+
+// Pushes an object as a bound object of its class (nil for null). own 1: the script owns it and its
+// class destructor runs on collection. For a collecting class the caller hands over one reference.
+void push_object(lua_State* L, void* object, type_record& type, int own);
+
+// Pushes an object of a collecting class, adding the reference the bound object holds.
+template <class T>
+void push_ref(lua_State* L, T* object) {
+    if (object) object->add_ref();
+    push_object(L, object, type_of<T>(), 0);
+}
+// Pushes an object of a collecting class, handing over a reference the caller owns.
+template <class T>
+void push_adopt(lua_State* L, T* object) {
+    push_object(L, object, type_of<T>(), 0);
+}
+// LuaPush: pushes with own 0; for a collecting class a reference of its own is added.
+template <class T>
+void push(lua_State* L, T* object) {
+    type_record& t = type_of<T>();
+    if constexpr (std::is_base_of_v<clib::refobject, T>) {
+        if (object && t.cls && t.cls->collects()) object->add_ref();
+    }
+    push_object(L, object, t, 0);
+}
+
+// --- raising errors -------------------------------------------------------------------------------
+
+// Each formats its message into a stack buffer and raises it as a Lua error; none returns.
+[[noreturn]] void raise_message(lua_State* L, const char* message);
+[[noreturn]] void raise_count(lua_State* L, const char* op, int min, int max, int got);
+[[noreturn]] void raise_kind(lua_State* L, const char* op, int arg, const char* expected, int index);
+[[noreturn]] void raise_negative(lua_State* L);
+
+// --- number conversions (saturating, no undefined behaviour) ------------------------------------------
+
+std::int32_t to_int32(double d);
+std::uint32_t to_uint32(double d);
+std::int64_t to_int64(double d);
+std::uint64_t to_uint64(double d);
+
+// --- argument kinds ---------------------------------------------------------------------------------
+
+// Ranks for overload order: an object before a number before a string before anything else.
+enum arg_rank { rank_object = 0, rank_number = 1, rank_string = 2, rank_other = 3 };
+
+template <class T, class = void>
+struct arg_kind;
+
+template <>
+struct arg_kind<const char*> {
+    static constexpr arg_rank rank = rank_string;
+    static const char* text() { return "char const *"; }
+    static bool check(lua_State* L, int i) { return lua_isstring(L, i) || lua_isnil(L, i); }
+    static const char* get(lua_State* L, int i) { return lua_isnil(L, i) ? nullptr : lua_tostring(L, i); }
+};
+template <>
+struct arg_kind<char*> : arg_kind<const char*> {};
+
+template <>
+struct arg_kind<char> {
+    static constexpr arg_rank rank = rank_string;
+    static const char* text() { return "char"; }
+    static bool check(lua_State* L, int i) { return lua_isstring(L, i) || lua_isnil(L, i); }
+    static char get(lua_State* L, int i) {
+        const char* s = lua_isnil(L, i) ? nullptr : lua_tostring(L, i);
+        return s ? s[0] : '\0';
+    }
+};
+
+template <>
+struct arg_kind<bool> {
+    static constexpr arg_rank rank = rank_other;
+    static const char* text() { return "bool"; }
+    static bool check(lua_State* L, int i) { return lua_isboolean(L, i); }
+    static bool get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
+};
+
+template <class T>
+constexpr const char* integer_text() {
+    if constexpr (std::is_same_v<T, short>)
+        return "short";
+    else if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, long>)
+        return "long";
+    else if constexpr (std::is_same_v<T, unsigned char>)
+        return "unsigned char";
+    else if constexpr (std::is_same_v<T, unsigned short>)
+        return "unsigned short";
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return "unsigned int";
+    else if constexpr (std::is_same_v<T, unsigned long>)
+        return "unsigned long";
+    else if constexpr (std::is_same_v<T, long long>)
+        return "long long";
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return "unsigned long long";
+    else if constexpr (std::is_same_v<T, signed char>)
+        return "signed char";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else
+        return "double";
+}
+
+// Integers and floating point: a number or a numeric string. Widths up to 32 bits truncate toward zero
+// into 32 bits (saturating) and keep the low bits; "long" follows the 32-bit rule on every build.
+template <class T>
+struct arg_kind<
+    T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>>> {
+    static constexpr arg_rank rank = rank_number;
+    static constexpr bool is_unsigned_checked =
+        std::is_unsigned_v<T> && std::is_integral_v<T> && sizeof(T) <= 4;
+    static const char* text() { return integer_text<T>(); }
+    static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
+    static bool negative(lua_State* L, int i) {
+        if constexpr (is_unsigned_checked) {
+            double d = lua_tonumber(L, i);
+            return !(d >= 0);
+        }
+        return false;
+    }
+    static T get(lua_State* L, int i) {
+        double d = lua_tonumber(L, i);
+        if constexpr (std::is_floating_point_v<T>) {
+            return static_cast<T>(d);
+        } else if constexpr (sizeof(T) == 8 &&
+                             (std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long>)) {
+            if constexpr (std::is_signed_v<T>)
+                return to_int64(d);
+            else
+                return to_uint64(d);
+        } else if constexpr (std::is_signed_v<T>) {
+            return static_cast<T>(to_int32(d));
+        } else {
+            return static_cast<T>(to_uint32(d));
+        }
+    }
+};
+
+template <class E>
+struct arg_kind<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static constexpr arg_rank rank = rank_number;
+    static const char* text() { return enum_name<E>::text; }
+    static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
+    static E get(lua_State* L, int i) { return static_cast<E>(to_int32(lua_tonumber(L, i))); }
+};
+
+template <class C>
+struct arg_kind<C*, std::enable_if_t<is_bound<C>::value>> {
+    static constexpr arg_rank rank = rank_object;
+    static const char* text() { return type_of<C>().text; }
+    // Any userdata passes the kind check; conversion decides.
+    static bool check(lua_State* L, int i) { return lua_isuserdata(L, i) || lua_isnil(L, i); }
+    static C* convert(lua_State* L, int i, bool& ok) {
+        return static_cast<C*>(to_object(L, i, type_of<C>(), ok));
+    }
+};
+
+template <class T>
+struct is_object_arg : std::false_type {};
+template <class C>
+struct is_object_arg<C*> : is_bound<C> {};
+
+// --- results -----------------------------------------------------------------------------------------
+
+// A result that the script owns (own 1): constructor functions return it.
+template <class T>
+struct owned {
+    T* object;
+};
+template <class T>
+struct is_owned : std::false_type {};
+template <class T>
+struct is_owned<owned<T>> : std::true_type {};
+
+template <class R>
+int push_result(lua_State* L, R value) {
+    if constexpr (std::is_same_v<R, bool>) {
+        lua_pushboolean(L, value);
+    } else if constexpr (std::is_same_v<R, char>) {
+        if (value)
+            lua_pushlstring(L, &value, 1);
+        else
+            lua_pushstring(L, "");
+    } else if constexpr (std::is_arithmetic_v<R>) {
+        lua_pushnumber(L, static_cast<lua_Number>(value));
+    } else if constexpr (std::is_enum_v<R>) {
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<R>>(value)));
+    } else if constexpr (std::is_same_v<R, const char*> || std::is_same_v<R, char*>) {
+        if (value)
+            lua_pushstring(L, value);
+        else
+            lua_pushnil(L);
+    } else if constexpr (std::is_pointer_v<R> && is_bound<std::remove_pointer_t<R>>::value) {
+        push(L, value);
+    } else if constexpr (is_owned<R>::value) {
+        using T = std::remove_pointer_t<decltype(value.object)>;
+        push_object(L, value.object, type_of<T>(), 1);
+    } else {
+        static_assert(sizeof(R) == 0, "unsupported result type");
+    }
+    return 1;
+}
+
+// --- generated functions -------------------------------------------------------------------------------
+
+template <std::size_t N>
+struct fixed_string {
+    char s[N];
+    constexpr fixed_string(const char (&v)[N]) {
+        for (std::size_t i = 0; i < N; ++i) s[i] = v[i];
+    }
+};
+
+template <class F>
+struct fn_traits;
+template <class R, class... A>
+struct fn_traits<R (*)(A...)> {
+    using result = R;
+    using args = std::tuple<std::decay_t<A>...>;
+    static constexpr bool is_method = false;
+};
+template <class R, class C, class... A>
+struct fn_traits<R (C::*)(A...)> {
+    using result = R;
+    using args = std::tuple<C*, std::decay_t<A>...>;
+    static constexpr bool is_method = true;
+};
+template <class R, class C, class... A>
+struct fn_traits<R (C::*)(A...) const> {
+    using result = R;
+    using args = std::tuple<C*, std::decay_t<A>...>;
+    static constexpr bool is_method = true;
+};
+
+// Builds "symbol(type,type)" for the overload message.
+template <class Tuple, std::size_t... I>
+void append_prototype(std::string& out, std::index_sequence<I...>) {
+    bool first = true;
+    ((out += first ? "" : ",", out += arg_kind<std::tuple_element_t<I, Tuple>>::text(), first = false), ...);
+}
+
+// The operation behind one generated function: F is a function or member function pointer, Op the
+// native operation's qualified name (count and kind messages), Sym the Lua-facing symbol (object
+// conversion messages, overload lists).
+template <auto F, fixed_string Op, fixed_string Sym>
+struct operation {
+    using traits = fn_traits<decltype(F)>;
+    using args = typename traits::args;
+    static constexpr int arity = static_cast<int>(std::tuple_size_v<args>);
+    static constexpr const char* op = Op.s;
+    static constexpr const char* sym = Sym.s;
+
+    template <std::size_t I>
+    using arg_t = std::tuple_element_t<I, args>;
+
+    // True when every argument passes its kind check and every object converts.
+    static bool matches(lua_State* L) {
+        if (lua_gettop(L) != arity) return false;
+        return matches_each(L, std::make_index_sequence<arity>());
+    }
+
+    static std::string prototype() {
+        std::string out = sym;
+        out += "(";
+        append_prototype<args>(out, std::make_index_sequence<arity>());
+        out += ")";
+        return out;
+    }
+
+    static void ranks(std::vector<int>& out) { ranks_each(out, std::make_index_sequence<arity>()); }
+
+    static int call(lua_State* L) {
+        int got = lua_gettop(L);
+        if (got != arity) raise_count(L, op, arity, arity, got);
+        int bad = first_bad_kind(L, std::make_index_sequence<arity>());
+        if (bad) {
+            // A method's own object may not be nil: it is refused as a kind failure.
+            raise_kind(L, op, bad, bad_text(bad, std::make_index_sequence<arity>()), bad);
+        }
+        args values{};
+        int bad_object = convert_objects(L, values, std::make_index_sequence<arity>());
+        if (bad_object)
+            raise_kind(L, sym, bad_object, bad_text(bad_object, std::make_index_sequence<arity>()),
+                       bad_object);
+        if (any_negative(L, std::make_index_sequence<arity>())) raise_negative(L);
+        convert_values(L, values, std::make_index_sequence<arity>());
+        return invoke(L, values, std::make_index_sequence<arity>());
+    }
+
+private:
+    template <std::size_t... I>
+    static bool matches_each(lua_State* L, std::index_sequence<I...>) {
+        if (first_bad_kind(L, std::index_sequence<I...>())) return false;
+        args values{};
+        return convert_objects(L, values, std::index_sequence<I...>()) == 0;
+    }
+
+    template <std::size_t... I>
+    static void ranks_each(std::vector<int>& out, std::index_sequence<I...>) {
+        (out.push_back(static_cast<int>(arg_kind<arg_t<I>>::rank)), ...);
+    }
+
+    template <std::size_t I>
+    static bool kind_ok(lua_State* L) {
+        int idx = static_cast<int>(I) + 1;
+        if constexpr (traits::is_method && I == 0) {
+            if (lua_isnil(L, idx)) return false;
+        }
+        return arg_kind<arg_t<I>>::check(L, idx);
+    }
+
+    template <std::size_t... I>
+    static int first_bad_kind(lua_State* L, std::index_sequence<I...>) {
+        int bad = 0;
+        ((bad == 0 && !kind_ok<I>(L) ? (bad = static_cast<int>(I) + 1) : 0), ...);
+        return bad;
+    }
+
+    template <std::size_t... I>
+    static const char* bad_text(int position, std::index_sequence<I...>) {
+        const char* text = "void*";
+        ((position == static_cast<int>(I) + 1 ? (text = arg_kind<arg_t<I>>::text()) : nullptr), ...);
+        return text;
+    }
+
+    template <std::size_t I>
+    static bool convert_object(lua_State* L, args& values) {
+        if constexpr (is_object_arg<arg_t<I>>::value) {
+            bool ok = true;
+            std::get<I>(values) = arg_kind<arg_t<I>>::convert(L, static_cast<int>(I) + 1, ok);
+            if constexpr (traits::is_method && I == 0) {
+                if (ok && !std::get<I>(values)) return false;  // a cleared object cannot be called
+            }
+            return ok;
+        }
+        return true;
+    }
+
+    template <std::size_t... I>
+    static int convert_objects(lua_State* L, args& values, std::index_sequence<I...>) {
+        int bad = 0;
+        ((bad == 0 && !convert_object<I>(L, values) ? (bad = static_cast<int>(I) + 1) : 0), ...);
+        return bad;
+    }
+
+    template <std::size_t I>
+    static bool negative(lua_State* L) {
+        if constexpr (!is_object_arg<arg_t<I>>::value && std::is_arithmetic_v<arg_t<I>> &&
+                      !std::is_same_v<arg_t<I>, bool> && !std::is_same_v<arg_t<I>, char>) {
+            return arg_kind<arg_t<I>>::negative(L, static_cast<int>(I) + 1);
+        }
+        return false;
+    }
+
+    template <std::size_t... I>
+    static bool any_negative(lua_State* L, std::index_sequence<I...>) {
+        return (negative<I>(L) || ...);
+    }
+
+    template <std::size_t I>
+    static void convert_value(lua_State* L, args& values) {
+        if constexpr (!is_object_arg<arg_t<I>>::value)
+            std::get<I>(values) = arg_kind<arg_t<I>>::get(L, static_cast<int>(I) + 1);
+    }
+
+    template <std::size_t... I>
+    static void convert_values(lua_State* L, args& values, std::index_sequence<I...>) {
+        (convert_value<I>(L, values), ...);
+    }
+
+    template <std::size_t... I>
+    static int invoke(lua_State* L, args& values, std::index_sequence<I...>) {
+        using R = typename traits::result;
+        bool failed = false;
+        int pushed = 0;
+        try {
+            if constexpr (traits::is_method) {
+                auto* self = std::get<0>(values);
+                if constexpr (std::is_void_v<R>) {
+                    call_method(self, values, std::make_index_sequence<arity - 1>());
+                } else {
+                    pushed =
+                        push_result<R>(L, call_method(self, values, std::make_index_sequence<arity - 1>()));
+                }
+            } else {
+                if constexpr (std::is_void_v<R>) {
+                    F(std::get<I>(values)...);
+                } else {
+                    pushed = push_result<R>(L, F(std::get<I>(values)...));
+                }
+            }
+        } catch (...) {
+            failed = true;
+        }
+        if (failed) raise_native_failure(L, op);
+        return pushed;
+    }
+
+    template <class Self, std::size_t... J>
+    static decltype(auto) call_method(Self* self, args& values, std::index_sequence<J...>) {
+        return (self->*F)(std::get<J + 1>(values)...);
+    }
+
+    [[noreturn]] static void raise_native_failure(lua_State* L, const char* name) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "Error in %s: native exception", name);
+        raise_message(L, buffer);
+    }
+};
+
+// A generated function from one operation.
+template <class Op>
+int generated(lua_State* L) {
+    return Op::call(L);
+}
+
+// A generated module function: operation name and symbol are both `name`.
+template <auto F, fixed_string Name>
+using function_op = operation<F, Name, Name>;
+
+// An overloaded generated function: picks the first matching variant in rank order among those taking
+// the given number of arguments, or raises the list of every variant in declaration order.
+template <fixed_string Sym, class... Variants>
+struct overload {
+    struct variant {
+        int arity;
+        std::vector<int> ranks;
+        bool (*matches)(lua_State*);
+        int (*call)(lua_State*);
+        std::string prototype;
+    };
+
+    static const std::vector<variant>& declared() {
+        static const std::vector<variant> list = [] {
+            std::vector<variant> v;
+            (v.push_back(make<Variants>()), ...);
+            return v;
+        }();
+        return list;
+    }
+
+    template <class V>
+    static variant make() {
+        variant out{V::arity, {}, &V::matches, &V::call, V::prototype()};
+        V::ranks(out.ranks);
+        return out;
+    }
+
+    // Declaration order stable-sorted by argument ranks, position by position.
+    static const std::vector<const variant*>& ranked() {
+        static const std::vector<const variant*> list = [] {
+            std::vector<const variant*> v;
+            for (const variant& x : declared()) v.push_back(&x);
+            std::stable_sort(v.begin(), v.end(), [](const variant* a, const variant* b) {
+                if (a->arity != b->arity) return false;
+                return a->ranks < b->ranks;
+            });
+            return v;
+        }();
+        return list;
+    }
+
+    static int call(lua_State* L) {
+        int (*chosen)(lua_State*) = nullptr;
+        int count = lua_gettop(L);
+        for (const variant* v : ranked()) {
+            if (v->arity == count && v->matches(L)) {
+                chosen = v->call;
+                break;
+            }
+        }
+        if (chosen) return chosen(L);
+        char buffer[2048];
+        format_list(buffer, sizeof buffer);
+        raise_message(L, buffer);
+    }
+
+    static void format_list(char* buffer, std::size_t size) {
+        std::string text = "Wrong arguments for overloaded function '";
+        text += Sym.s;
+        text += "'\n  Possible C/C++ prototypes are:\n";
+        for (const variant& v : declared()) text += "    " + v.prototype + "\n";
+        std::snprintf(buffer, size, "%s", text.c_str());
+    }
+};
+
+template <class O>
+int overloaded(lua_State* L) {
+    return O::call(L);
+}
+
+// A constructor function: creates T from the arguments and pushes it with own 1; destroy is the class
+// destructor that the collector runs for objects the script owns.
+template <class T, class... A>
+struct construct {
+    static owned<T> make(A... a) { return owned<T>{new T(a...)}; }
+    static void destroy(void* p) { delete static_cast<T*>(p); }
+};
+template <class T, fixed_string Op, class... A>
+using constructor_op = operation<&construct<T, A...>::make, Op, Op>;
+
+// Value-class attributes: a field of type V of class C, read and written as a number.
+template <class C, class V, V C::*Field>
+struct attribute_op {
+    static int get(lua_State* L) {
+        bool ok = true;
+        C* self = static_cast<C*>(to_object(L, 1, type_of<C>(), ok));
+        if (!ok || !self) return 0;
+        return push_result<V>(L, self->*Field);
+    }
+    static int set(lua_State* L) {
+        bool ok = true;
+        C* self = static_cast<C*>(to_object(L, 1, type_of<C>(), ok));
+        if (!ok || !self) return 0;
+        if (!arg_kind<V>::check(L, 2)) raise_kind(L, binding_type<C>::text, 2, arg_kind<V>::text(), 2);
+        self->*Field = arg_kind<V>::get(L, 2);
+        return 0;
+    }
+};
+
+// The collector of a collecting class: releases the bound object's reference once.
+template <class T, fixed_string Op>
+int release_collector(lua_State* L) {
+    int got = lua_gettop(L);
+    if (got != 1) raise_count(L, Op.s, 1, 1, got);
+    bound_object* b = to_bound(L, 1);
+    if (!b) raise_kind(L, Op.s, 1, type_of<T>().text, 1);
+    bool ok = true;
+    T* object = static_cast<T*>(to_object(L, 1, type_of<T>(), ok));
+    b->object = nullptr;
+    if (ok && object) object->del_ref();
+    return 0;
+}
+
+}  // namespace swrap
