@@ -105,8 +105,11 @@ int script_pcall(lua_State* L, int arguments, int results, bool* thrown) noexcep
     } catch (...) {
         copy_exception_text(text, sizeof text);
     }
+    // The exception skipped Lua's own unwinding, so the state still stands in the frame of the native
+    // function that threw: the height can be cut back but the caller's values are out of reach. The
+    // stack is only ever shortened here (growing it past that frame's room is not safe).
     if (thrown) *thrown = true;
-    lua_settop(L, height);
+    if (height >= 0 && lua_gettop(L) > height) lua_settop(L, height);
     lua_pushstring(L, text);
     return LUA_ERRRUN;
 }

@@ -52,8 +52,10 @@ inline int script_get_field(lua_State* L, int index, const char* key) noexcept {
 
 // lua_pcall without a message handler that also stops a C++ exception which a native function let
 // escape: that is reported as LUA_ERRRUN with the exception's text as the error value, and `thrown`
-// (when given) is set. On any failure the stack holds, in place of the function and its arguments, the
-// error value alone.
+// (when given) is set. On a script error the stack holds, in place of the function and its arguments,
+// the error value alone. An escaped exception is a fault of the native that threw (every native must go
+// through script_boundary): Lua's C frames were skipped, so the state's call bookkeeping stays in that
+// native's frame and the values below the call are no longer reachable; the state should be restarted.
 int script_pcall(lua_State* L, int arguments, int results, bool* thrown = nullptr) noexcept;
 
 // The text of an error value: a string or a number as Lua shows it, anything else the empty text.
