@@ -37,13 +37,13 @@ inline constexpr script_callback_endings script_endings_timer{" \n", " \n", "\n"
 // The reachability change.
 inline constexpr script_callback_endings script_endings_plain{"", "", ""};
 
-// A borrowed callable int(lua_State*) that pushes the event's arguments and returns how many it pushed.
-// It runs outside any protected call, so it pushes values and builds plain tables only.
+// A borrowed callable object int(lua_State*) (a lambda, say) that pushes the event's arguments and returns
+// how many it pushed. It runs outside any protected call, so it pushes values and builds plain tables only.
 class script_arguments {
 public:
     script_arguments() = default;
     template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, script_arguments> &&
+    requires(std::is_class_v<F> && !std::is_same_v<F, script_arguments> &&
              std::is_invocable_r_v<int, const F&, lua_State*>) script_arguments(const F& push)
         : context_(&push), call_(&invoke<F>) {}  // NOLINT: implicit by design
 
