@@ -14,8 +14,8 @@
 
 namespace clib {
 
-// The origin of bytebuffer::skip.
-enum BYTEBUFFER_SKEP_TYPE_ {
+// The origin of bytebuffer::skip; any other value leaves the cursor where it is.
+enum BYTEBUFFER_SKEP_TYPE_ : int {
     bytebuffer_skip_begin = 0,
     bytebuffer_skip_current = 1,
     bytebuffer_skip_end = 2,
