@@ -38,7 +38,8 @@ public:
     // Inflates a zlib or gzip stream (detected from its header) into a buffer that starts at hint bytes
     // and doubles whenever it is full. Returns 0 with out and out_length set; -3 for a stream that needs
     // a preset dictionary or bad data, -4 when the buffer cannot grow (out of memory or beyond the cap),
-    // -5 when the input ends before the stream does. A buffer taken is handed out whatever the result.
+    // -5 when the input ends before the stream does, -2 for a null or empty source or one beyond the cap.
+    // A buffer taken is handed out whatever the result.
     static int ZlipInflateMemoryWithHint(const void* source, std::size_t length, unsigned char*& out,
                                          std::size_t& out_length, std::size_t hint);
 

@@ -9,6 +9,7 @@
 
 #include "core/limits.h"
 #include "core/mem_stream.h"
+#include "core/memory_manager.h"
 #include "core/sbuff.h"
 #include "platform/android/android_log.h"
 
@@ -257,7 +258,10 @@ TEST(smem_stream, growth_in_steps_of_256) {
 TEST(smem_stream, refused_growth_empties_the_stream_without_leaking) {
     platform::scoped_log_capture log;
     clib::smem_stream s;
-    ASSERT_TRUE(s.write_int(5));
+    // 300 bytes make a block of the system heap, so the leak checker would see it if it were lost.
+    const bytes payload(300, 1);
+    ASSERT_TRUE(s.write_bytes(payload.data(), payload.size()));
+    ASSERT_EQ(clib::memory_manager::class_of(s.get_data()), -1);
     EXPECT_FALSE(s.check_size(std::size_t(clib::max_input_alloc) + 1));
     EXPECT_FALSE(s.set_container(std::size_t(1) << 40));
     EXPECT_EQ(s.get_data(), nullptr);
