@@ -1,0 +1,82 @@
+#include "core/sdata_map.h"
+
+#include <new>
+
+namespace clib {
+
+// ---- sdata_map
+
+sdata_map::sdata_map() : map_(11) { map_.max_load_factor(1.0f); }
+
+sdata_map* sdata_map::create() { return new sdata_map; }
+
+void sdata_map::del(sdata_map*& p) {
+    if (p) p->del_ref();
+    p = nullptr;
+}
+
+bool sdata_map::write(const sio_data& key, const sio_data& value) {
+    try {
+        map_.erase(key);
+        map_.emplace(key, value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool sdata_map::read(const sio_data& key, sio_data& out) const {
+    auto it = map_.find(key);
+    if (it == map_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+bool sdata_map::serializ(sostream* out) {
+    return sio_codec::write_container(out, map_, [](sostream* s, const container::value_type& pair) {
+        return pair.first.serializ(s) && pair.second.serializ(s);
+    });
+}
+
+bool sdata_map::unserial(sistream* in) {
+    return sio_codec::read_container(in, [this](sistream* s) { return unserial_data(s); });
+}
+
+bool sdata_map::unserial_data(sistream* in) {
+    sio_data key, value;
+    return key.unserializ(in) && value.unserializ(in) && write(key, value);
+}
+
+// ---- sdata_map_reader
+
+sdata_map_reader* sdata_map_reader::create() { return new sdata_map_reader; }
+
+void sdata_map_reader::del(sdata_map_reader*& p) {
+    if (p) p->del_ref();
+    p = nullptr;
+}
+
+bool sdata_map_reader::unserial(sistream* in) { return entries_.take(in); }
+
+bool sdata_map_reader::serializ(sostream* out) { return entries_.write(out); }
+
+bool sdata_map_reader::next(sio_data_buf& key, sio_data_buf& value) {
+    return entries_.next([&](sistream* s) { return key.unserializ(s) && value.unserializ(s); });
+}
+
+// ---- sdata_map_writer
+
+sdata_map_writer* sdata_map_writer::create() { return new sdata_map_writer; }
+
+void sdata_map_writer::del(sdata_map_writer*& p) {
+    if (p) p->del_ref();
+    p = nullptr;
+}
+
+bool sdata_map_writer::write(const sio_data& key, const sio_data& value) {
+    return entries_.add([&](sostream* s) { return key.serializ(s) && value.serializ(s); });
+}
+
+bool sdata_map_writer::serializ(sostream* out) { return entries_.write(out); }
+
+}  // namespace clib
