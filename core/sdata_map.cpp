@@ -6,9 +6,13 @@ namespace clib {
 
 // ---- sdata_map
 
-sdata_map::sdata_map() : map_(11) { map_.max_load_factor(1.0f); }
+sdata_map::sdata_map() : map_(11) {
+    map_.max_load_factor(1.0f);
+}
 
-sdata_map* sdata_map::create() { return new sdata_map; }
+sdata_map* sdata_map::create() {
+    return new sdata_map;
+}
 
 void sdata_map::del(sdata_map*& p) {
     if (p) p->del_ref();
@@ -49,16 +53,22 @@ bool sdata_map::unserial_data(sistream* in) {
 
 // ---- sdata_map_reader
 
-sdata_map_reader* sdata_map_reader::create() { return new sdata_map_reader; }
+sdata_map_reader* sdata_map_reader::create() {
+    return new sdata_map_reader;
+}
 
 void sdata_map_reader::del(sdata_map_reader*& p) {
     if (p) p->del_ref();
     p = nullptr;
 }
 
-bool sdata_map_reader::unserial(sistream* in) { return entries_.take(in); }
+bool sdata_map_reader::unserial(sistream* in) {
+    return entries_.take(in);
+}
 
-bool sdata_map_reader::serializ(sostream* out) { return entries_.write(out); }
+bool sdata_map_reader::serializ(sostream* out) {
+    return entries_.write(out);
+}
 
 bool sdata_map_reader::next(sio_data_buf& key, sio_data_buf& value) {
     return entries_.next([&](sistream* s) { return key.unserializ(s) && value.unserializ(s); });
@@ -66,7 +76,9 @@ bool sdata_map_reader::next(sio_data_buf& key, sio_data_buf& value) {
 
 // ---- sdata_map_writer
 
-sdata_map_writer* sdata_map_writer::create() { return new sdata_map_writer; }
+sdata_map_writer* sdata_map_writer::create() {
+    return new sdata_map_writer;
+}
 
 void sdata_map_writer::del(sdata_map_writer*& p) {
     if (p) p->del_ref();
@@ -77,6 +89,8 @@ bool sdata_map_writer::write(const sio_data& key, const sio_data& value) {
     return entries_.add([&](sostream* s) { return key.serializ(s) && value.serializ(s); });
 }
 
-bool sdata_map_writer::serializ(sostream* out) { return entries_.write(out); }
+bool sdata_map_writer::serializ(sostream* out) {
+    return entries_.write(out);
+}
 
 }  // namespace clib

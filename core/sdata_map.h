@@ -49,8 +49,7 @@ public:
     bool read(const sio_data& key, sio_data& out) const;
     // The stored value's payload as a native type (sio_data::read_payload); false when the key is absent.
     template <sio_payload T>
-        requires(!std::derived_from<T, sio_data>)
-    bool read(const sio_data& key, T& out) const {
+    requires(!std::derived_from<T, sio_data>) bool read(const sio_data& key, T& out) const {
         auto it = map_.find(key);
         if (it == map_.end()) return false;
         it->second.read_payload(out);

@@ -41,9 +41,13 @@ bool write_form8(sostream* out, std::uint8_t code, std::uint8_t v) {
     return out->write_bytes(buf, v ? 2 : 1);
 }
 
-bool write_form16(sostream* out, std::uint8_t code, std::uint16_t v) { return write_masked(out, code, v, 2); }
+bool write_form16(sostream* out, std::uint8_t code, std::uint16_t v) {
+    return write_masked(out, code, v, 2);
+}
 
-bool write_form32(sostream* out, std::uint8_t code, std::uint32_t v) { return write_masked(out, code, v, 4); }
+bool write_form32(sostream* out, std::uint8_t code, std::uint32_t v) {
+    return write_masked(out, code, v, 4);
+}
 
 bool write_form64(sostream* out, std::uint8_t code, std::uint64_t v) {
     unsigned char buf[2 + 8];
@@ -144,7 +148,9 @@ nesting::~nesting() {
     if (ok_) --current_depth;
 }
 
-int nesting::depth() { return current_depth; }
+int nesting::depth() {
+    return current_depth;
+}
 
 reader_scope::reader_scope(const sistream* stream, sio_bytearray* owner, int depth)
     : stream_(reader_stream), owner_(reader_owner), depth_(current_depth) {
@@ -175,7 +181,9 @@ bool lazy_entries::take(sistream* in) {
     return true;
 }
 
-bool lazy_entries::write(sostream* out) const { return out && write_block(out, data_, size_, count_); }
+bool lazy_entries::write(sostream* out) const {
+    return out && write_block(out, data_, size_, count_);
+}
 
 bool encoded_entries::write(sostream* out) const {
     return out && write_block(out, stream_.get_data(), stream_.get_data_size(), count_);

@@ -15,9 +15,12 @@
 namespace clib {
 namespace {
 
-
-std::uint32_t lo_of(std::uint64_t v) { return std::uint32_t(v); }
-std::uint32_t hi_of(std::uint64_t v) { return std::uint32_t(v >> 32); }
+std::uint32_t lo_of(std::uint64_t v) {
+    return std::uint32_t(v);
+}
+std::uint32_t hi_of(std::uint64_t v) {
+    return std::uint32_t(v >> 32);
+}
 
 // A block of n bytes from the shared manager, or null beyond the input cap.
 void* get_block(std::uint64_t n) {
@@ -48,8 +51,12 @@ std::uint32_t float_hash(F v) {
     }
 }
 
-float as_float(std::uint64_t cell) { return std::bit_cast<float>(lo_of(cell)); }
-double as_double(std::uint64_t cell) { return std::bit_cast<double>(cell); }
+float as_float(std::uint64_t cell) {
+    return std::bit_cast<float>(lo_of(cell));
+}
+double as_double(std::uint64_t cell) {
+    return std::bit_cast<double>(cell);
+}
 
 // The tag and the little-endian bytes of a floating-point number, bits unchanged.
 bool write_fixed(sostream* out, std::uint8_t code, std::uint64_t bits, unsigned width) {
@@ -64,15 +71,21 @@ bool write_text(sostream* out, std::uint8_t code, const void* data, std::uint32_
 }
 
 // The value of an address in the 64-bit forms: on a 32-bit build sign-extended, here the whole address.
-std::uint64_t address_cell(const void* p) { return std::uint64_t(std::int64_t(std::intptr_t(p))); }
+std::uint64_t address_cell(const void* p) {
+    return std::uint64_t(std::int64_t(std::intptr_t(p)));
+}
 
 }  // namespace
 
 // ---- sio_string
 
-sio_string::~sio_string() { memory_manager::shared().release_memory(data_); }
+sio_string::~sio_string() {
+    memory_manager::shared().release_memory(data_);
+}
 
-sio_string* sio_string::create() { return new sio_string; }
+sio_string* sio_string::create() {
+    return new sio_string;
+}
 
 sio_string* sio_string::create(unsigned n) {
     sio_string* s = new sio_string;
@@ -120,7 +133,9 @@ bool sio_string::reset(const char* text, unsigned n) {
 
 // ---- sio_bytearray
 
-sio_bytearray::~sio_bytearray() { memory_manager::shared().release_memory(data_); }
+sio_bytearray::~sio_bytearray() {
+    memory_manager::shared().release_memory(data_);
+}
 
 bool sio_bytearray::allocate(unsigned len) {
     if (len <= capacity_) return true;
@@ -132,7 +147,9 @@ bool sio_bytearray::allocate(unsigned len) {
     return true;
 }
 
-sio_bytearray* sio_bytearray::create() { return new sio_bytearray; }
+sio_bytearray* sio_bytearray::create() {
+    return new sio_bytearray;
+}
 
 sio_bytearray* sio_bytearray::create(unsigned len, unsigned char fill) {
     sio_bytearray* a = new sio_bytearray;
@@ -188,8 +205,12 @@ sio_data::sio_data(const char* text) : type(SIO_STRING), value(0) {
 sio_data::sio_data(const clib::string& text) : sio_data(text.c_str()) {}
 sio_data::sio_data(const std::string& text) : sio_data(text.c_str()) {}
 
-sio_data::sio_data(sdata_map* map) : type(SIO_MAP), value(0) { *this << map; }
-sio_data::sio_data(sio_list* list) : type(SIO_LIST), value(0) { *this << list; }
+sio_data::sio_data(sdata_map* map) : type(SIO_MAP), value(0) {
+    *this << map;
+}
+sio_data::sio_data(sio_list* list) : type(SIO_LIST), value(0) {
+    *this << list;
+}
 
 sio_data::sio_data(const sio_data& other) : type(other.type), value(other.value) {
     if (refobject* o = held_object()) o->add_ref();
@@ -200,7 +221,9 @@ sio_data::sio_data(sio_data&& other) noexcept : type(other.type), value(other.va
     other.value = 0;
 }
 
-sio_data::~sio_data() { clear(); }
+sio_data::~sio_data() {
+    clear();
+}
 
 sio_data& sio_data::operator=(const sio_data& other) {
     if (this == &other) return *this;
@@ -312,8 +335,12 @@ const unsigned char* sio_data::get_bytes() const {
     return get_bytes(len);
 }
 
-void sio_data::read_payload(float& out) const { out = as_float(value); }
-void sio_data::read_payload(double& out) const { out = as_double(value); }
+void sio_data::read_payload(float& out) const {
+    out = as_float(value);
+}
+void sio_data::read_payload(double& out) const {
+    out = as_double(value);
+}
 
 // ---- encoding
 
@@ -569,9 +596,13 @@ bool sio_data::unserializ_list(sistream* in, unsigned char, sio_list*& out) {
 
 // ---- sio_data_buf
 
-sdata_map_reader* sio_data_buf::get_map_reader() const { return dynamic_cast<sdata_map_reader*>(get_map()); }
+sdata_map_reader* sio_data_buf::get_map_reader() const {
+    return dynamic_cast<sdata_map_reader*>(get_map());
+}
 
-sio_list_reader* sio_data_buf::get_list_reader() const { return dynamic_cast<sio_list_reader*>(get_list()); }
+sio_list_reader* sio_data_buf::get_list_reader() const {
+    return dynamic_cast<sio_list_reader*>(get_list());
+}
 
 bool sio_data_buf::unserializ_map(sistream* in, unsigned char, sdata_map*& out) {
     sdata_map_reader* reader = sdata_map_reader::create();
@@ -635,7 +666,8 @@ bool sio_data::operator<(const sio_data& other) const {
         case SIO_STRING:
             return std::strcmp(get_string(), other.get_string()) < 0;
         default:
-            if (hi_of(value) != hi_of(other.value)) return std::int32_t(hi_of(value)) < std::int32_t(hi_of(other.value));
+            if (hi_of(value) != hi_of(other.value))
+                return std::int32_t(hi_of(value)) < std::int32_t(hi_of(other.value));
             return lo_of(value) < lo_of(other.value);
     }
 }

@@ -255,10 +255,14 @@ protected:
 
 // The native types a typed read of a container can take a payload as (sio_data::read_payload).
 template <class T>
-concept sio_payload = requires(const sio_data& d, T& out) { d.read_payload(out); };
+concept sio_payload = requires(const sio_data& d, T& out) {
+    d.read_payload(out);
+};
 
 bool operator==(const sio_data& a, const sio_data& b);
-inline bool operator!=(const sio_data& a, const sio_data& b) { return !(a == b); }
+inline bool operator!=(const sio_data& a, const sio_data& b) {
+    return !(a == b);
+}
 std::uint32_t hash_value(const sio_data& v);
 
 // The hasher of the maps whose keys are values.

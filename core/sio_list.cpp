@@ -6,7 +6,9 @@ namespace clib {
 
 // ---- sio_list
 
-sio_list* sio_list::create() { return new sio_list; }
+sio_list* sio_list::create() {
+    return new sio_list;
+}
 
 void sio_list::del(sio_list*& p) {
     if (p) p->del_ref();
@@ -39,7 +41,8 @@ bool sio_list::read(unsigned index, sio_data& out) const {
 }
 
 bool sio_list::serializ(sostream* out) {
-    return sio_codec::write_container(out, values_, [](sostream* s, const sio_data& v) { return v.serializ(s); });
+    return sio_codec::write_container(out, values_,
+                                      [](sostream* s, const sio_data& v) { return v.serializ(s); });
 }
 
 bool sio_list::unserial(sistream* in) {
@@ -51,16 +54,22 @@ bool sio_list::unserial(sistream* in) {
 
 // ---- sio_list_reader
 
-sio_list_reader* sio_list_reader::create() { return new sio_list_reader; }
+sio_list_reader* sio_list_reader::create() {
+    return new sio_list_reader;
+}
 
 void sio_list_reader::del(sio_list_reader*& p) {
     if (p) p->del_ref();
     p = nullptr;
 }
 
-bool sio_list_reader::unserial(sistream* in) { return entries_.take(in); }
+bool sio_list_reader::unserial(sistream* in) {
+    return entries_.take(in);
+}
 
-bool sio_list_reader::serializ(sostream* out) { return entries_.write(out); }
+bool sio_list_reader::serializ(sostream* out) {
+    return entries_.write(out);
+}
 
 bool sio_list_reader::next(sio_data_buf& value) {
     return entries_.next([&](sistream* s) { return value.unserializ(s); });
@@ -68,7 +77,9 @@ bool sio_list_reader::next(sio_data_buf& value) {
 
 // ---- sio_list_writer
 
-sio_list_writer* sio_list_writer::create() { return new sio_list_writer; }
+sio_list_writer* sio_list_writer::create() {
+    return new sio_list_writer;
+}
 
 void sio_list_writer::del(sio_list_writer*& p) {
     if (p) p->del_ref();
@@ -79,6 +90,8 @@ bool sio_list_writer::push(const sio_data& value) {
     return entries_.add([&](sostream* s) { return value.serializ(s); });
 }
 
-bool sio_list_writer::serializ(sostream* out) { return entries_.write(out); }
+bool sio_list_writer::serializ(sostream* out) {
+    return entries_.write(out);
+}
 
 }  // namespace clib

@@ -45,8 +45,7 @@ public:
     bool read(unsigned index, sio_data& out) const;
     // The payload at index as a native type (sio_data::read_payload); false when index is out of range.
     template <sio_payload T>
-        requires(!std::derived_from<T, sio_data>)
-    bool read(unsigned index, T& out) const {
+    requires(!std::derived_from<T, sio_data>) bool read(unsigned index, T& out) const {
         if (index >= values_.size()) return false;
         values_[index].read_payload(out);
         return true;
