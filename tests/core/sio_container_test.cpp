@@ -10,17 +10,13 @@
 #include "core/sdata_map.h"
 #include "core/sio_data.h"
 #include "core/sio_list.h"
+#include "tests/support/sio_walk.h"
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
-
-bytes encode(const clib::sio_data& v, bool* ok = nullptr) {
-    clib::somem_stream out;
-    bool r = v.serializ(&out);
-    if (ok) *ok = r;
-    return bytes(out.get_data(), out.get_data() + out.get_data_size());
-}
+using sio_test::bytes;
+using sio_test::encode;
+using sio_test::to_plain;
 
 // An input stream over bytes that has no memory to hand out, like a file: containers must copy.
 class file_like_stream : public clib::sistream {
@@ -76,39 +72,6 @@ bool same(const clib::sio_data& a, const clib::sio_data& b) {
         return la == lb && (la == 0 || std::memcmp(p, q, la) == 0);
     }
     return a == b;
-}
-
-// Walks a lazily decoded value in full and builds the plain value it stands for; false when any reader
-// fails before its last entry.
-bool to_plain(const clib::sio_data_buf& in, clib::sio_data& out) {
-    if (clib::sdata_map_reader* r = in.get_map_reader()) {
-        clib::sdata_map* m = clib::sdata_map::create();
-        out = clib::sio_data(m);
-        clib::sdata_map::del(m);
-        clib::sio_data_buf k, v;
-        std::uint32_t n = 0;
-        for (; r->next(k, v); ++n) {
-            clib::sio_data pk, pv;
-            if (!to_plain(k, pk) || !to_plain(v, pv)) return false;
-            out.get_map()->write(pk, pv);
-        }
-        return n == r->get_count();
-    }
-    if (clib::sio_list_reader* r = in.get_list_reader()) {
-        clib::sio_list* l = clib::sio_list::create();
-        out = clib::sio_data(l);
-        clib::sio_list::del(l);
-        clib::sio_data_buf v;
-        std::uint32_t n = 0;
-        for (; r->next(v); ++n) {
-            clib::sio_data pv;
-            if (!to_plain(v, pv)) return false;
-            out.get_list()->push(pv);
-        }
-        return n == r->get_count();
-    }
-    out = in;
-    return true;
 }
 
 // A package-like value: a map of scalars and texts, a nested map, and a list of small maps.
