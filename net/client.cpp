@@ -1,0 +1,657 @@
+#include "net/client.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include "core/log.h"
+#include "core/memory_manager.h"
+
+namespace clib {
+
+namespace asio = boost::asio;
+
+client::client(service_wrap* io, iclient_manager* manager, ihandle* handle, ifactory* factory)
+    : io_(io),
+      strand_(asio::make_strand(io->get_io_service())),
+      socket_(io->get_io_service()),
+      timer_(io->get_io_service()),
+      handle_(handle),
+      manager_(manager),
+      manager_ref_(dynamic_cast<refobject*>(manager)),
+      factory_(factory) {
+    if (manager_ref_) manager_ref_->add_ref();
+    if (factory_) factory_->add_ref();
+    current_header_ = create_package_header();
+    batch_ = static_cast<unsigned char*>(memory_manager::shared().get_memory(batch_size));
+    timer_.expires_at(asio::steady_timer::time_point::max());
+}
+
+client::~client() {
+    boost::system::error_code ec;
+    socket_.close(ec);
+    memory_manager::shared().release_memory(batch_);
+    for (npackage* p : send_queue_) p->del_ref();
+    for (npackage* p : receive_queue_) p->del_ref();
+    for (npackage* p : delivery_) p->del_ref();
+    if (alone_) alone_->del_ref();
+    if (receiving_) receiving_->del_ref();
+    if (current_header_) current_header_->del_ref();
+    if (factory_) factory_->del_ref();
+    if (manager_ref_) manager_ref_->del_ref();
+}
+
+void client::hold() {
+    add_ref();
+    pending_ops_.fetch_add(1);
+}
+
+void client::drop() {
+    pending_ops_.fetch_sub(1);
+    del_ref();
+}
+
+npackage_header* client::create_package_header() {
+    return factory_ ? factory_->create_header(this) : new npackage_header();
+}
+
+npackage* client::create_package() {
+    return factory_ ? factory_->create_package(this) : new npackage();
+}
+
+void client::set_handle(ihandle* h) {
+    if (h) handle_.store(h);
+}
+
+bool client::live() {
+    int state = state_.load();
+    if (state == session_connecting || state == session_connected) return true;
+    if (reading_.load() || writing_.load()) return true;
+    std::lock_guard<std::mutex> lock(close_lock_);
+    return close_posted_;
+}
+
+bool client::resolve(asio::io_context& io, const char* host, const char* port,
+                     tcp::resolver::results_type& out) {
+    try {
+        tcp::resolver resolver(io);
+        boost::system::error_code ec;
+        out = resolver.resolve(host, port, tcp::resolver::address_configured, ec);
+        if (ec) {
+            log::print_error("[net_manager] resolve %s:%s exception=%s", host, port, ec.message().c_str());
+            return false;
+        }
+        return !out.empty();
+    } catch (const std::exception& e) {
+        log::print_error("[net_manager] resolve %s:%s exception=%s", host, port, e.what());
+        return false;
+    }
+}
+
+void client::forget_manager_filing() {
+    if (manager_) manager_->remove_client(get_key());
+}
+
+// ---- connecting and closing ----
+
+bool client::asyc_connect(const char* host, const char* port) {
+    if (live()) return false;
+    closed_.store(false);
+    close_pending_.store(false);
+    time_out_pending_.store(false);
+    if (host) host_ = host;
+    if (port) port_ = port;
+    if (host_.empty() || port_.empty()) return false;
+    if (manager_) manager_->add_client(this);
+    tcp::resolver::results_type endpoints;
+    if (!resolve(io_->get_io_service(), host_.c_str(), port_.c_str(), endpoints)) {
+        forget_manager_filing();
+        return false;
+    }
+    state_.store(session_connecting);
+    hold();
+    asio::post(strand_, [this, endpoints] { begin_connect(endpoints); });
+    return true;
+}
+
+void client::begin_connect(tcp::resolver::results_type endpoints) {
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        reset_send_state();
+    }
+    {
+        std::lock_guard<std::mutex> lock(receive_lock_);
+        read_paused_ = false;
+    }
+    time_out_process();
+    asio::async_connect(socket_, endpoints,
+                        asio::bind_executor(strand_, [this](const boost::system::error_code& ec,
+                                                            const tcp::endpoint&) { handle_connect(ec); }));
+}
+
+void client::handle_connect(const boost::system::error_code& ec) {
+    time_out_process();
+    if (!ec) {
+        state_.store(session_connected);
+        connection_pending_.store(true);
+        read_header();
+        start_write();
+    } else {
+        cancel_time();
+        error_bits_.fetch_or(session_error_connect);
+        closed_.store(true);
+        close_pending_.store(true);
+        writing_.store(false);
+        reading_.store(false);
+        state_.store(session_idle);
+    }
+    register_event();
+    drop();
+}
+
+bool client::connect(const char* host, const char* port) {
+    if (live()) return false;
+    closed_.store(false);
+    if (!host || !port) return false;
+    if (manager_) manager_->add_client(this);
+    tcp::resolver::results_type endpoints;
+    if (!resolve(io_->get_io_service(), host, port, endpoints)) {
+        forget_manager_filing();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        reset_send_state();
+    }
+    boost::system::error_code ec;
+    socket_.close(ec);
+    socket_.connect(endpoints.begin()->endpoint(), ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+        forget_manager_filing();
+        return false;
+    }
+    state_.store(session_connected);
+    hold();
+    asio::post(strand_, [this] {
+        read_header();
+        drop();
+    });
+    start_write();
+    return true;
+}
+
+void client::start_read() {
+    state_.store(session_connected);
+    hold();
+    asio::post(strand_, [this] {
+        read_header();
+        drop();
+    });
+}
+
+void client::close() {
+    {
+        std::lock_guard<std::mutex> lock(close_lock_);
+        if (close_posted_ || state_.load() == session_closed) return;
+        close_posted_ = true;
+    }
+    hold();
+    asio::post(strand_, [this] {
+        do_close();
+        drop();
+    });
+}
+
+void client::do_close() {
+    cancel_time();
+    {
+        std::lock_guard<std::mutex> lock(close_lock_);
+        if (state_.load() != session_closed && socket_.is_open()) {
+            // Outstanding reads, writes and the connect end as aborted.
+            boost::system::error_code ec;
+            socket_.close(ec);
+        }
+    }
+    state_.store(session_closed);
+    closed_.store(true);
+    close_pending_.store(true);
+    register_event();
+    std::lock_guard<std::mutex> lock(close_lock_);
+    close_posted_ = false;
+}
+
+void client::dispose() {
+    writing_.store(false);
+    reading_.store(false);
+    timer_armed_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(close_lock_);
+        close_posted_ = false;
+    }
+    for (int n = pending_ops_.exchange(0); n > 0; --n) del_ref();
+}
+
+// ---- reading ----
+
+void client::read_header() {
+    if (reading_.load()) return;
+    if (!current_header_) current_header_ = create_package_header();
+    if (!current_header_) return;
+    reading_.store(true);
+    hold();
+    read_next_header();
+}
+
+void client::read_next_header() {
+    asio::async_read(socket_, asio::buffer(header_read_, package_header_size),
+                     asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t) {
+                         handle_header(ec);
+                     }));
+}
+
+void client::handle_header(const boost::system::error_code& ec) {
+    time_out_process();
+    npackage_header* h = current_header_;
+    if (ec || !h->serial(header_read_, package_header_size) || h->total_length > max_package_size ||
+        h->total_length < package_header_size) {
+        finish_read(false);
+        return;
+    }
+    std::uint32_t body = h->total_length - package_header_size;
+    if (body == 0 && (h->message_id == heartbeat_ping || h->message_id == heartbeat_pong)) {
+        if (h->message_id == heartbeat_ping) send_hurt_package(false);
+        read_next_header();
+        return;
+    }
+    npackage* p = create_package();
+    if (!p || (body > 0 && !p->set_container(body))) {
+        if (p) p->del_ref();
+        finish_read(false);
+        return;
+    }
+    unsigned char* into = p->get_write_point();
+    p->skip_write(body);
+    p->set_header(h);
+    if (body == 0) {
+        after_package(p);
+        return;
+    }
+    receiving_ = p;
+    asio::async_read(socket_, asio::buffer(into, body),
+                     asio::bind_executor(strand_, [this](const boost::system::error_code& e, std::size_t) {
+                         handle_body(e);
+                     }));
+}
+
+void client::handle_body(const boost::system::error_code& ec) {
+    time_out_process();
+    npackage* p = receiving_;
+    receiving_ = nullptr;
+    if (ec) {
+        p->del_ref();
+        finish_read(false);
+        return;
+    }
+    after_package(p);
+}
+
+// Queues a complete package (the package keeps the header it was read with) and goes on reading, unless
+// the queue has reached its bound.
+void client::after_package(npackage* p) {
+    current_header_->del_ref();
+    current_header_ = create_package_header();
+    bool over;
+    {
+        std::lock_guard<std::mutex> lock(receive_lock_);
+        receive_queue_.push_back(p);
+        receive_bytes_ += p->get_data_size() + package_header_size;
+        over = receive_bytes_ > receive_limit_;
+        if (over) read_paused_ = true;
+    }
+    register_event();
+    if (!current_header_) {
+        finish_read(false);
+    } else if (over) {
+        finish_read(true);
+    } else {
+        read_next_header();
+    }
+}
+
+// Ends the read loop. A failure on a session that is not closed yet is a broken stream: bit 2 and a
+// close. The in-flight mark is cleared last, and a close that waits for it gets its delivery.
+void client::finish_read(bool ok) {
+    if (!ok && !closed_.load()) {
+        error_bits_.fetch_or(session_error_read);
+        close();
+    }
+    bool owed = !ok || close_pending_.load();
+    reading_.store(false);
+    if (owed) register_event();
+    drop();
+}
+
+void client::take_received(deque<npackage*>& out) {
+    bool resume;
+    {
+        std::lock_guard<std::mutex> lock(receive_lock_);
+        out.swap(receive_queue_);
+        receive_bytes_ = 0;
+        resume = read_paused_;
+        read_paused_ = false;
+    }
+    if (!resume) return;
+    hold();
+    asio::post(strand_, [this] {
+        resume_read();
+        drop();
+    });
+}
+
+void client::resume_read() {
+    if (state_.load() == session_connected && !closed_.load()) read_header();
+}
+
+void client::clear_receive_package() {
+    deque<npackage*> taken;
+    take_received(taken);
+    for (npackage* p : taken) p->del_ref();
+}
+
+std::uint64_t client::get_receive_bytes() {
+    std::lock_guard<std::mutex> lock(receive_lock_);
+    return receive_bytes_;
+}
+
+void client::set_receive_limit(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(receive_lock_);
+    receive_limit_ = bytes;
+}
+
+bool client::is_read_paused() {
+    std::lock_guard<std::mutex> lock(receive_lock_);
+    return read_paused_;
+}
+
+// ---- writing ----
+
+bool client::send(npackage* p) {
+    if (!p || !p->get_header()) return false;
+    std::uint64_t total = std::uint64_t(p->get_data_size()) + package_header_size;
+    if (total > max_package_size) return false;
+    p->add_ref();
+    bool post;
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        send_queue_.push_back(p);
+        post = !writing_.load() && send_queue_.size() == 1;
+    }
+    if (post) start_write();
+    return true;
+}
+
+void client::send_hurt_package(bool ping) {
+    npackage* p = create_package();
+    npackage_header* h = create_package_header();
+    if (p && h) {
+        h->message_id = ping ? heartbeat_ping : heartbeat_pong;
+        p->set_header(h);
+        send(p);
+    }
+    if (h) h->del_ref();
+    if (p) p->del_ref();
+}
+
+void client::clear_send_package() {
+    deque<npackage*> taken;
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        taken.swap(send_queue_);
+    }
+    for (npackage* p : taken) p->del_ref();
+}
+
+void client::start_write() {
+    hold();
+    asio::post(strand_, [this] {
+        do_write();
+        drop();
+    });
+}
+
+// Writes a package's header with the length of its body as it really is, so that a header changed by
+// hand can never make the writer read past the body.
+static void put_header(npackage* p, unsigned char* at) {
+    npackage_header* h = p->get_header();
+    h->total_length = std::uint32_t(p->get_data_size() + package_header_size);
+    h->unserial(at, package_header_size);
+}
+
+void client::do_write() {
+    std::lock_guard<std::mutex> lock(send_lock_);
+    if (state_.load() != session_connected || writing_.load()) return;
+    while (!send_queue_.empty()) {
+        npackage* p = send_queue_.front();
+        send_queue_.pop_front();
+        std::size_t body = p->get_data_size();
+        if (!batch_ || (send_queue_.empty() && batch_fill_ == 0)) {
+            write_alone(p);
+            return;
+        }
+        if (batch_fill_ + package_header_size + body > batch_size) {
+            if (batch_fill_ == 0) {
+                write_alone(p);
+                return;
+            }
+            send_queue_.push_front(p);
+            break;
+        }
+        put_header(p, batch_ + batch_fill_);
+        if (body) std::memcpy(batch_ + batch_fill_ + package_header_size, p->get_data(), body);
+        batch_fill_ += unsigned(package_header_size + body);
+        p->del_ref();
+    }
+    if (batch_fill_ == 0) return;
+    writing_.store(true);
+    hold();
+    asio::async_write(socket_, asio::buffer(batch_, batch_fill_),
+                      asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t) {
+                          handle_batch_written(ec);
+                      }));
+}
+
+// One package by itself: its header and its body, gathered into one socket write.
+void client::write_alone(npackage* p) {
+    alone_ = p;
+    put_header(p, header_write_);
+    writing_.store(true);
+    hold();
+    std::array<asio::const_buffer, 2> parts = {asio::buffer(header_write_, package_header_size),
+                                               asio::buffer(p->get_data(), p->get_data_size())};
+    asio::async_write(socket_, parts,
+                      asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t) {
+                          handle_alone_written(ec);
+                      }));
+}
+
+void client::handle_batch_written(const boost::system::error_code& ec) {
+    if (ec) {
+        write_failed();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        batch_fill_ = 0;
+        write_done();
+    }
+    drop();
+}
+
+void client::handle_alone_written(const boost::system::error_code& ec) {
+    if (ec) {
+        write_failed();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        alone_->del_ref();
+        alone_ = nullptr;
+        write_done();
+    }
+    drop();
+}
+
+// The continuation of a finished write; send_lock_ held.
+void client::write_done() {
+    writing_.store(false);
+    if (!send_queue_.empty()) {
+        start_write();
+    } else if (send_empty_wanted_.load()) {
+        register_event();
+    }
+    if (close_pending_.load()) register_event();
+}
+
+void client::write_failed() {
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        reset_send_state();
+        if (!closed_.load()) {
+            error_bits_.fetch_or(session_error_write);
+            close();
+        }
+        writing_.store(false);
+    }
+    register_event();
+    drop();
+}
+
+void client::reset_send_state() {
+    batch_fill_ = 0;
+    if (alone_) {
+        alone_->del_ref();
+        alone_ = nullptr;
+    }
+}
+
+// ---- time-out and heartbeat ----
+
+void client::time_out_process() {
+    if (time_out_.load() == 0) return;
+    ping_count_ = 0;
+    cancel_time();
+    start_time();
+}
+
+void client::cancel_time() {
+    if (!timer_armed_.load()) return;
+    timer_.cancel();
+    timer_armed_.store(false);
+}
+
+void client::start_time() {
+    if (timer_armed_.load()) return;
+    timer_armed_.store(true);
+    hold();
+    timer_.expires_after(std::chrono::milliseconds(time_out_.load()));
+    timer_.async_wait(
+        asio::bind_executor(strand_, [this](const boost::system::error_code& ec) { check_deadline(ec); }));
+}
+
+void client::check_deadline(const boost::system::error_code& ec) {
+    // A cancelled wait, or one that had already fired when the timer was stopped or restarted, only
+    // gives its reference back.
+    if (ec == asio::error::operation_aborted || !timer_armed_.load() ||
+        timer_.expiry() > asio::steady_timer::clock_type::now()) {
+        drop();
+        return;
+    }
+    timer_armed_.store(false);
+    if (is_read_paused()) {
+        // The line is not silent: its packages wait for the main thread.
+        start_time();
+    } else if (ping_count_ < 3 && state_.load() == session_connected) {
+        send_hurt_package(true);
+        ++ping_count_;
+        start_time();
+    } else {
+        timer_.expires_at(asio::steady_timer::time_point::max());
+        time_out_pending_.store(true);
+        register_event();
+    }
+    drop();
+}
+
+// ---- delivery ----
+
+void client::register_event() {
+    if (!manager_) return;
+    {
+        std::lock_guard<std::mutex> lock(event_lock_);
+        if (registered_) return;
+        registered_ = 1;
+    }
+    manager_->add_event(this);
+}
+
+void client::set_empty_event(bool want) {
+    if (!want || send_empty_wanted_.exchange(true)) return;
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(send_lock_);
+        empty = send_queue_.empty();
+    }
+    if (empty) register_event();
+}
+
+void client::nupdate() {
+    int bits;
+    {
+        std::lock_guard<std::mutex> lock(event_lock_);
+        registered_ = 0;
+        take_received(delivery_);
+        bits = error_bits_.exchange(0);
+    }
+    ihandle* h = handle_.load();
+    if (h && connection_pending_.load() && state_.load() == session_connected) {
+        connection_pending_.store(false);
+        h->connection(this);
+    }
+    // Packages go out first, also on the way to an early end, so that none is held back or lost.
+    for (npackage* p : delivery_) {
+        if (h) h->receive(this, p);
+        p->del_ref();
+    }
+    delivery_.clear();
+    if (h) {
+        if (state_.load() == session_idle) {
+            if (bits) h->error(this, bits);
+            forget_manager_filing();
+            return;
+        }
+        if (bits) h->error(this, bits);
+        if (close_pending_.load() && !reading_.load() && !writing_.load()) {
+            close_pending_.store(false);
+            h->close(this);
+        } else if (!bits && time_out_pending_.load() && state_.load() != session_closed) {
+            time_out_pending_.store(false);
+            h->time_out(this);
+        }
+        if (send_empty_wanted_.load() && !closed_.load() && !bits) {
+            bool empty;
+            {
+                std::lock_guard<std::mutex> lock(send_lock_);
+                empty = send_queue_.empty();
+            }
+            if (empty) h->send_empty(this);
+        }
+    }
+    if (closed_.load() && state_.load() == session_closed && !writing_.load() && !reading_.load() &&
+        !timer_armed_.load())
+        forget_manager_filing();
+}
+
+}  // namespace clib

@@ -1,0 +1,66 @@
+#include "net/sample_handle.h"
+
+#include "net/npackage.h"
+
+namespace clib {
+
+sample_handle::~sample_handle() {
+    clear();
+}
+
+void sample_handle::clear() {
+    for (auto& entry : modules_) entry.second->del_ref();
+    modules_.clear();
+}
+
+void sample_handle::receive(session* s, npackage* p) {
+    if (!p || !p->get_header()) return;
+    if (nmodule* m = find(p->get_header()->message_id)) m->dispatch(s, p);
+}
+
+void sample_handle::time_out(session* s) {
+    if (s) s->close();
+}
+
+bool sample_handle::add(nmodule* m) {
+    if (!m) return false;
+    m->add_ref();
+    return _add(m);
+}
+
+bool sample_handle::_add(nmodule* m) {
+    if (!m) return false;
+    section range = m->get_section();
+    auto first = modules_.lower_bound(range);
+    auto last = first;
+    while (last != modules_.end() && last->first.overlaps(range)) ++last;
+    if (first != last && std::next(first) != last) {
+        m->del_ref();
+        return false;
+    }
+    if (first != last) {
+        first->second->del_ref();
+        modules_.erase(first);
+    }
+    modules_.emplace(range, m);
+    return true;
+}
+
+nmodule* sample_handle::find(std::uint32_t id) const {
+    auto found = modules_.find(section(id));
+    return found == modules_.end() ? nullptr : found->second;
+}
+
+bool sample_handle::remove(section s) {
+    auto found = modules_.lower_bound(s);
+    if (found == modules_.end() || !found->first.overlaps(s)) return false;
+    found->second->del_ref();
+    modules_.erase(found);
+    return true;
+}
+
+bool sample_handle::remove(nmodule* m) {
+    return m && remove(m->get_section());
+}
+
+}  // namespace clib

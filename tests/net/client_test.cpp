@@ -1,0 +1,272 @@
+// test-labels: net threads
+// Our client session against the raw loopback peer: connecting, framing in both directions, the
+// heartbeat, time-outs, failures and reconnecting.
+#include <gtest/gtest.h>
+
+#include "tests/net/net_fixture.h"
+
+namespace {
+
+using clib::client;
+using clib::ref_ptr;
+using nettest::recorder;
+using peer::bytes;
+
+class client_test : public nettest::manager_fixture {
+protected:
+    ref_ptr<client> make(recorder& r) { return ref_ptr<client>::adopt(manager->create_client(&r)); }
+
+    // An asynchronous connect to the listener, accepted by the peer, with the connection event seen.
+    peer::connection open(client* c, recorder& r, peer::listener& l) {
+        EXPECT_TRUE(c->asyc_connect("127.0.0.1", l.port_text().c_str()));
+        peer::connection conn = l.accept();
+        EXPECT_TRUE(conn.valid());
+        EXPECT_TRUE(pump_until([&] { return r.saw("connection"); }));
+        return conn;
+    }
+};
+
+TEST_F(client_test, packages_cross_both_ways_at_the_framing_edges) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    const std::vector<std::size_t> sizes = {0, 1, 8188, 8189, 8196, 819192};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        bytes body = peer::pattern(sizes[i], std::uint32_t(i));
+        ASSERT_TRUE(nettest::send(c.get(), 100 + std::uint32_t(i), body));
+        auto got = conn.read_package();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->id, 100 + i);
+        EXPECT_EQ(got->body, body);
+
+        ASSERT_TRUE(conn.write_package(200 + std::uint32_t(i), body));
+        ASSERT_TRUE(pump_until([&] { return r.packages.size() == i + 1; }));
+        EXPECT_EQ(r.packages.back().id, 200 + i);
+        EXPECT_EQ(r.packages.back().body, body);
+    }
+    EXPECT_EQ(c->get_state(), clib::session_connected);
+}
+
+TEST_F(client_test, packages_sent_before_the_connection_arrive_in_order) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    const int count = 600;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(nettest::send(c.get(), 7, peer::pattern(std::size_t(i % 97), i)));
+    peer::connection conn = open(c.get(), r, l);
+    for (int i = 0; i < count; ++i) {
+        auto got = conn.read_package();
+        ASSERT_TRUE(got) << i;
+        ASSERT_EQ(got->body, peer::pattern(std::size_t(i % 97), i)) << i;
+    }
+}
+
+TEST_F(client_test, blocking_connect_has_no_connection_event) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    ASSERT_TRUE(c->connect("127.0.0.1", l.port_text().c_str()));
+    peer::connection conn = l.accept();
+    ASSERT_TRUE(conn.valid());
+    ASSERT_TRUE(conn.write_package(9, {1, 2, 3}));
+    ASSERT_TRUE(pump_until([&] { return r.packages.size() == 1; }));
+    EXPECT_EQ(r.events, std::vector<std::string>{"receive"});
+    ASSERT_TRUE(nettest::send(c.get(), 10, {4}));
+    auto got = conn.read_package();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->id, 10u);
+}
+
+TEST_F(client_test, oversized_packages_are_refused_on_both_sides) {
+    recorder r;
+    auto c = make(r);
+    EXPECT_FALSE(nettest::send(c.get(), 1, bytes(clib::max_package_size - 7)));
+    EXPECT_FALSE(c->send(nullptr));
+
+    // A total length above the limit, and each one below the header size, breaks the stream.
+    std::vector<std::uint32_t> totals = {clib::max_package_size + 1, 0, 1, 7};
+    for (std::uint32_t total : totals) {
+        SCOPED_TRACE(total);
+        peer::listener l;
+        recorder rr;
+        auto s = make(rr);
+        peer::connection conn = open(s.get(), rr, l);
+        ASSERT_TRUE(conn.write_all(peer::frame(50, {}, total)));
+        ASSERT_TRUE(pump_until([&] { return rr.saw("close"); }));
+        EXPECT_EQ(rr.others(), (std::vector<std::string>{"connection", "error 2", "close"}));
+        EXPECT_TRUE(conn.wait_closed());
+    }
+}
+
+TEST_F(client_test, heartbeat_is_answered_and_never_delivered) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    bytes wire = peer::frame(0, {});
+    for (auto& piece : {peer::frame(1, {}), peer::frame(5, {}), peer::frame(0, {42}), peer::frame(1, {43})})
+        wire.insert(wire.end(), piece.begin(), piece.end());
+    ASSERT_TRUE(conn.write_all(wire));
+    auto pong = conn.read_package();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->id, 1u);
+    EXPECT_TRUE(pong->body.empty());
+    ASSERT_TRUE(pump_until([&] { return r.packages.size() == 3; }));
+    EXPECT_EQ(r.packages[0].id, 5u);
+    EXPECT_TRUE(r.packages[0].body.empty());
+    EXPECT_EQ(r.packages[1].id, 0u);
+    EXPECT_EQ(r.packages[1].body, bytes{42});
+    EXPECT_EQ(r.packages[2].id, 1u);
+}
+
+TEST_F(client_test, silence_brings_three_pings_then_a_time_out) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    c->set_time_out(30);
+    peer::connection conn = open(c.get(), r, l);
+    for (int i = 0; i < 3; ++i) {
+        auto ping = conn.read_package();
+        ASSERT_TRUE(ping) << i;
+        EXPECT_EQ(ping->id, 0u);
+        EXPECT_TRUE(ping->body.empty());
+    }
+    ASSERT_TRUE(pump_until([&] { return r.saw("time_out"); }));
+    EXPECT_EQ(c->get_state(), clib::session_connected);
+    ASSERT_TRUE(conn.write_package(12, {1}));
+    ASSERT_TRUE(pump_until([&] { return r.packages.size() == 1; }));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "time_out"}));
+}
+
+TEST_F(client_test, answered_pings_keep_the_line_alive) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    c->set_time_out(50);
+    peer::connection conn = open(c.get(), r, l);
+    // Without the reset by each pong, the fourth ping would never come: a time-out would follow the third.
+    for (int i = 0; i < 6; ++i) {
+        auto ping = conn.read_package();
+        ASSERT_TRUE(ping) << i;
+        ASSERT_EQ(ping->id, 0u);
+        ASSERT_TRUE(conn.write_package(1, {}));
+    }
+    c->set_time_out(0);
+    nettest::pump(*manager, [] { return true; });
+    EXPECT_FALSE(r.saw("time_out"));
+    EXPECT_TRUE(r.packages.empty());
+}
+
+TEST_F(client_test, peer_close_reports_error_then_close_and_leaves_the_manager) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    EXPECT_EQ(manager->client_count(), 1u);
+    conn.close();
+    ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "error 2", "close"}));
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 0; }));
+    EXPECT_EQ(c->get_state(), clib::session_closed);
+}
+
+TEST_F(client_test, connect_to_a_closed_port_fails_once_and_leaves_the_manager) {
+    peer::closed_port port;
+    recorder r;
+    auto c = make(r);
+    ASSERT_TRUE(c->asyc_connect("127.0.0.1", port.port_text().c_str()));
+    ASSERT_TRUE(pump_until([&] { return !r.events.empty() && manager->client_count() == 0; }));
+    EXPECT_EQ(r.events, std::vector<std::string>{"error 4"});
+    EXPECT_EQ(c->get_state(), clib::session_idle);
+
+    recorder rb;
+    auto b = make(rb);
+    EXPECT_FALSE(b->connect("127.0.0.1", port.port_text().c_str()));
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 0; }));
+    EXPECT_TRUE(rb.events.empty());
+}
+
+TEST_F(client_test, bad_arguments_and_unknown_hosts_are_refused_without_filing) {
+    recorder r;
+    auto c = make(r);
+    manager->update(0);
+    ASSERT_EQ(manager->client_count(), 1u);
+    EXPECT_FALSE(c->asyc_connect("", "7000"));
+    EXPECT_FALSE(c->asyc_connect(nullptr, nullptr));
+    EXPECT_FALSE(c->connect(nullptr, "7000"));
+    EXPECT_FALSE(c->asyc_connect("no.such.host.invalid", "7000"));
+    EXPECT_FALSE(c->connect("no.such.host.invalid", "7000"));
+    manager->update(0);
+    EXPECT_EQ(manager->client_count(), 0u);
+    EXPECT_TRUE(r.events.empty());
+}
+
+TEST_F(client_test, reconnect_after_close_uses_stored_address_and_sends_nothing_stale) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection first = open(c.get(), r, l);
+    EXPECT_FALSE(c->asyc_connect(nullptr, nullptr));  // still live
+    // The first peer reads nothing, so the writer has a batch or a large package in flight when the
+    // session closes.
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(nettest::send(c.get(), 3, peer::pattern(60000, i)));
+    c->close();
+    c->close();
+    ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+    first.close();
+    c->clear_send_package();
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 0; }));
+
+    ASSERT_TRUE(c->asyc_connect(nullptr, nullptr));
+    peer::connection second = l.accept();
+    ASSERT_TRUE(second.valid());
+    ASSERT_TRUE(nettest::send(c.get(), 77, {7, 7}));
+    auto got = second.read_package();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->id, 77u);
+    EXPECT_EQ(got->body, (bytes{7, 7}));
+    ASSERT_TRUE(pump_until([&] { return r.events.back() == "connection"; }));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "close", "connection"}));
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 1; }));
+}
+
+TEST_F(client_test, reading_pauses_at_the_receive_bound_and_loses_nothing) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    c->set_receive_limit(1000);
+    peer::connection conn = open(c.get(), r, l);
+    const std::size_t count = 50;
+    bytes wire;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes one = peer::frame(std::uint32_t(i + 10), peer::pattern(492, std::uint32_t(i)));
+        wire.insert(wire.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(conn.write_all(wire));
+    ASSERT_TRUE(nettest::pump([] {}, [&] { return c->is_read_paused(); }));
+    // Paused after the first package past the bound: three packages of 500 bytes.
+    EXPECT_EQ(c->get_receive_bytes(), 1500u);
+    ASSERT_TRUE(pump_until([&] { return r.packages.size() == count; }));
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(r.packages[i].id, i + 10);
+        EXPECT_EQ(r.packages[i].body, peer::pattern(492, std::uint32_t(i)));
+    }
+}
+
+TEST_F(client_test, send_empty_follows_deliveries_while_the_queue_is_empty) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    c->set_empty_event(true);
+    ASSERT_TRUE(pump_until([&] { return r.empties == 1; }));
+    ASSERT_TRUE(nettest::send(c.get(), 4, {1}));
+    ASSERT_TRUE(conn.read_package());
+    ASSERT_TRUE(pump_until([&] { return r.empties == 2; }));
+    EXPECT_EQ(c->getsendcount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// test-labels: net threads
+// Our server accepting raw loopback clients: filing, connection events before packages, the heartbeat,
+// disconnects and the dispatching handler's time-out.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "net/sample_handle.h"
+#include "tests/net/net_fixture.h"
+
+namespace {
+
+using clib::ref_ptr;
+using clib::server;
+using clib::session;
+using peer::bytes;
+
+// Records events per session key.
+class per_session : public clib::ihandle {
+public:
+    void connection(session* s) override { log[s->get_key()].push_back("connection"); }
+    void close(session* s) override { log[s->get_key()].push_back("close"); }
+    void receive(session* s, clib::npackage* p) override {
+        log[s->get_key()].push_back("receive " + std::to_string(p->get_header()->message_id));
+        if (reply) nettest::send(s, p->get_header()->message_id + 1000, {9});
+    }
+    void error(session* s, int bits) override {
+        log[s->get_key()].push_back("error " + std::to_string(bits));
+    }
+    void time_out(session* s) override { log[s->get_key()].push_back("time_out"); }
+
+    std::size_t count(const std::string& e) const {
+        std::size_t n = 0;
+        for (const auto& [key, events] : log)
+            for (const auto& x : events) n += x == e;
+        return n;
+    }
+    std::map<unsigned, std::vector<std::string>> log;
+    bool reply = false;
+};
+
+class server_test : public nettest::manager_fixture {
+protected:
+    ref_ptr<server> listen(clib::ihandle* h) {
+        auto s = ref_ptr<server>::adopt(manager->create_server("127.0.0.1", "0", h));
+        EXPECT_TRUE(s);
+        port = s->local_endpoint().port();
+        return s;
+    }
+    unsigned short port = 0;
+};
+
+TEST_F(server_test, several_clients_are_filed_and_announced_before_their_packages) {
+    per_session h;
+    h.reply = true;
+    auto s = listen(&h);
+    std::vector<peer::connection> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(peer::connection::dial(port));
+        ASSERT_TRUE(clients.back().valid());
+        ASSERT_TRUE(clients.back().write_package(50 + std::uint32_t(i), {1, 2}));
+    }
+    ASSERT_TRUE(pump_until(
+        [&] { return h.count("receive 50") + h.count("receive 51") + h.count("receive 52") == 3; }));
+    EXPECT_EQ(s->client_count(), 3u);
+    EXPECT_EQ(manager->server_count(), 1u);
+    for (const auto& [key, events] : h.log) {
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0], "connection");
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto answer = clients[std::size_t(i)].read_package();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->id, 1050u + std::uint32_t(i));
+    }
+}
+
+TEST_F(server_test, pings_are_answered_and_disconnects_leave_the_table) {
+    per_session h;
+    auto s = listen(&h);
+    peer::connection c = peer::connection::dial(port);
+    ASSERT_TRUE(c.write_package(0, {}));
+    auto pong = c.read_package();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->id, 1u);
+    ASSERT_TRUE(pump_until([&] { return s->client_count() == 1; }));
+    c.close();
+    ASSERT_TRUE(pump_until([&] { return h.count("close") == 1; }));
+    ASSERT_EQ(h.log.size(), 1u);
+    EXPECT_EQ(h.log.begin()->second, (std::vector<std::string>{"connection", "error 2", "close"}));
+    ASSERT_TRUE(pump_until([&] { return s->client_count() == 0; }));
+}
+
+class echo_module : public clib::nmodule {
+public:
+    echo_module() : nmodule(100, 199) {}
+    bool dispatch(session* s, clib::npackage* p) override {
+        const unsigned char* d = p->get_data();
+        return nettest::send(s, p->get_header()->message_id, bytes(d, d + p->get_data_size()));
+    }
+};
+
+class timed_handle : public clib::sample_handle {
+public:
+    void connection(session* s) override { s->set_time_out(25); }
+};
+
+TEST_F(server_test, dispatching_handler_echoes_its_range_and_closes_a_silent_line) {
+    timed_handle h;
+    ASSERT_TRUE(h._add(new echo_module()));
+    auto s = listen(&h);
+    peer::connection c = peer::connection::dial(port);
+    ASSERT_TRUE(c.write_package(150, {5, 6, 7}));
+    ASSERT_TRUE(c.write_package(250, {8}));  // no module: dropped
+    std::vector<peer::package> got;
+    int pings = 0;
+    auto echoed = [&](std::size_t n) {
+        return nettest::pump(*manager, [&] {
+            // Reads what has come so far without blocking the frame pump for long.
+            if (auto p = c.read_package(std::chrono::milliseconds(1))) {
+                if (p->id == 0) {
+                    ++pings;
+                } else {
+                    got.push_back(*p);
+                }
+            }
+            return got.size() == n;
+        });
+    };
+    ASSERT_TRUE(echoed(1));
+    // The time-out set at the connection event runs from the next completed read.
+    ASSERT_TRUE(c.write_package(100, {}));
+    ASSERT_TRUE(echoed(2));
+    EXPECT_EQ(got[0].id, 150u);
+    EXPECT_EQ(got[0].body, (bytes{5, 6, 7}));
+    EXPECT_EQ(got[1].id, 100u);
+    EXPECT_TRUE(got[1].body.empty());
+    // Silent from now on: pings, then the handler closes the session on its time-out.
+    ASSERT_TRUE(nettest::pump(*manager, [&] {
+        auto p = c.read_package(std::chrono::milliseconds(1));
+        if (p && p->id == 0) ++pings;
+        return s->client_count() == 0;
+    }));
+    while (auto p = c.read_package(std::chrono::milliseconds(100))) pings += p->id == 0;
+    EXPECT_EQ(pings, 3);
+    EXPECT_TRUE(c.wait_closed());
+}
+
+}  // namespace
