@@ -31,7 +31,9 @@ inline std::uint32_t number(const sio_data& v) {
             return std::uint32_t(v.value);
     }
 }
-inline bool flag(const sio_data& v) { return (number(v) & 0xFF) != 0; }
+inline bool flag(const sio_data& v) {
+    return (number(v) & 0xFF) != 0;
+}
 
 // Map form: key -> value under a SIO_INT key.
 inline bool write(sdata_map_writer* out, int key, const sio_data& value) {
@@ -128,8 +130,8 @@ bool save_part(sostream* out, bool binary, const Range& objects) {
         }
         return true;
     }
-    ref_ptr<sio_list_writer> list =
-        build_map_list(objects, [](const auto& object, sdata_map_writer* map) { return object->serial(map); });
+    ref_ptr<sio_list_writer> list = build_map_list(
+        objects, [](const auto& object, sdata_map_writer* map) { return object->serial(map); });
     return list && list->serializ(out);
 }
 

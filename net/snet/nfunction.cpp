@@ -35,7 +35,8 @@ bool nfunction::serial(sostream* out) {
 bool nfunction::unserial(sistream* in) {
     std::int32_t id = 0;
     name_.clear();
-    if (!nparam_container::unserial(in) || !in->read_string(name_) || !in->read_int(id) || !in->read_bool(flag_)) {
+    if (!nparam_container::unserial(in) || !in->read_string(name_) || !in->read_int(id) ||
+        !in->read_bool(flag_)) {
         return false;
     }
     id_ = std::uint32_t(id);

@@ -34,7 +34,9 @@ nfunction* nmodule::get_function(const char* name) const {
     return nullptr;
 }
 
-bool nmodule::remove(std::uint32_t id) { return remove(get_function(id)); }
+bool nmodule::remove(std::uint32_t id) {
+    return remove(get_function(id));
+}
 
 bool nmodule::remove(nfunction* f) {
     auto it = std::find_if(functions_.begin(), functions_.end(),
@@ -44,7 +46,9 @@ bool nmodule::remove(nfunction* f) {
     return true;
 }
 
-void nmodule::clear() { functions_.clear(); }
+void nmodule::clear() {
+    functions_.clear();
+}
 
 bool nmodule::feild(unsigned key, sio_data_buf& value) {
     switch (key) {
@@ -71,11 +75,14 @@ bool nmodule::feild(unsigned key, sio_data_buf& value) {
 bool nmodule::serial(sdata_map_writer* out) {
     return form::write(out, 0, sio_data(name_)) && form::write(out, 1, sio_data(lower_)) &&
            form::write(out, 2, sio_data(upper_)) &&
-           form::write_map_list(out, 3, functions_,
-                                [](const ref_ptr<nfunction>& f, sdata_map_writer* map) { return f->serial(map); });
+           form::write_map_list(out, 3, functions_, [](const ref_ptr<nfunction>& f, sdata_map_writer* map) {
+               return f->serial(map);
+           });
 }
 
-bool nmodule::unserial(sdata_map_reader* in) { return form::read_map(in, *this); }
+bool nmodule::unserial(sdata_map_reader* in) {
+    return form::read_map(in, *this);
+}
 
 bool nmodule::serial(sostream* out) {
     if (!out || !out->write_string(name_) || !out->write_uint(lower_) || !out->write_uint(upper_) ||

@@ -65,7 +65,9 @@ bool nparam_container::serial(sdata_map_writer* out) {
                                 [](const nparam& p, sdata_map_writer* map) { return p.serial(map); });
 }
 
-bool nparam_container::unserial(sdata_map_reader* in) { return form::read_map(in, *this); }
+bool nparam_container::unserial(sdata_map_reader* in) {
+    return form::read_map(in, *this);
+}
 
 bool nparam_container::feild(unsigned key, sio_data_buf& value) {
     if (key != 0) return false;
@@ -109,7 +111,8 @@ bool nparam_container::add(const nparam& p) {
 }
 
 nparam_container::const_iterator nparam_container::find(int index) const {
-    return std::find_if(params_.begin(), params_.end(), [index](const nparam& p) { return p.index == index; });
+    return std::find_if(params_.begin(), params_.end(),
+                        [index](const nparam& p) { return p.index == index; });
 }
 
 nparam_container::const_iterator nparam_container::find(const char* name) const {
@@ -117,9 +120,13 @@ nparam_container::const_iterator nparam_container::find(const char* name) const 
     return std::find_if(params_.begin(), params_.end(), [name](const nparam& p) { return p.name == name; });
 }
 
-bool nparam_container::get(int index, nparam& out) const { return copy_out(find(index), out); }
+bool nparam_container::get(int index, nparam& out) const {
+    return copy_out(find(index), out);
+}
 
-bool nparam_container::get(const char* name, nparam& out) const { return copy_out(find(name), out); }
+bool nparam_container::get(const char* name, nparam& out) const {
+    return copy_out(find(name), out);
+}
 
 bool nparam_container::copy_out(nparam_container::const_iterator it, nparam& out) const {
     if (it == params_.end()) return false;
@@ -133,11 +140,17 @@ bool nparam_container::erase(nparam_container::const_iterator it) {
     return true;
 }
 
-bool nparam_container::remove(int index) { return erase(find(index)); }
+bool nparam_container::remove(int index) {
+    return erase(find(index));
+}
 
-bool nparam_container::remove(const char* name) { return erase(find(name)); }
+bool nparam_container::remove(const char* name) {
+    return erase(find(name));
+}
 
-bool nparam_container::remove(const nparam& p) { return remove(p.name.c_str()); }
+bool nparam_container::remove(const nparam& p) {
+    return remove(p.name.c_str());
+}
 
 }  // namespace snet
 }  // namespace clib

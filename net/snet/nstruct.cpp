@@ -38,7 +38,9 @@ bool nstruct::unserial(sistream* in) {
     return nparam_container::unserial(in) && in->read_string(name_) && in->read_string(parent_name_);
 }
 
-bool nstruct::init() { return init(nstruct_manager::get_instance()); }
+bool nstruct::init() {
+    return init(nstruct_manager::get_instance());
+}
 
 bool nstruct::init(const nstruct_manager& registry) {
     if (parent_name_.empty()) return true;
@@ -49,7 +51,8 @@ bool nstruct::init(const nstruct_manager& registry) {
 void nstruct::change_partent(nstruct* p) {
     for (const nstruct* q = p; q; q = q->parent_.get()) {
         if (q == this) {
-            log::print_error("[snet] struct %s: parent %s would make a cycle", name_.c_str(), p->name_.c_str());
+            log::print_error("[snet] struct %s: parent %s would make a cycle", name_.c_str(),
+                             p->name_.c_str());
             return;
         }
     }
@@ -65,7 +68,9 @@ void nstruct::set_partent_name(const char* name) {
     change_partent(name ? nstruct_manager::get_instance().find(name) : nullptr);
 }
 
-nstruct_manager& nstruct_manager::get_instance() { return singleton<nstruct_manager>::get_instance(); }
+nstruct_manager& nstruct_manager::get_instance() {
+    return singleton<nstruct_manager>::get_instance();
+}
 
 bool nstruct_manager::add(nstruct* s) {
     if (!s || s->get_name().empty()) return false;
@@ -73,16 +78,22 @@ bool nstruct_manager::add(nstruct* s) {
     return true;
 }
 
-nstruct* nstruct_manager::find(const char* name) const { return name ? find(clib::string(name)) : nullptr; }
+nstruct* nstruct_manager::find(const char* name) const {
+    return name ? find(clib::string(name)) : nullptr;
+}
 
 nstruct* nstruct_manager::find(const clib::string& name) const {
     auto it = structs_.find(name);
     return it == structs_.end() ? nullptr : it->second.get();
 }
 
-bool nstruct_manager::remove(const char* name) { return name && structs_.erase(clib::string(name)) > 0; }
+bool nstruct_manager::remove(const char* name) {
+    return name && structs_.erase(clib::string(name)) > 0;
+}
 
-bool nstruct_manager::remove(nstruct* s) { return s && structs_.erase(s->get_name()) > 0; }
+bool nstruct_manager::remove(nstruct* s) {
+    return s && structs_.erase(s->get_name()) > 0;
+}
 
 bool nstruct_manager::init() {
     for (auto& entry : structs_) entry.second->init(*this);

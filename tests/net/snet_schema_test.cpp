@@ -20,8 +20,8 @@ using clib::sio_data;
 using clib::sio_data_buf;
 using namespace clib::snet;
 
-nparam make_param(const char* name, std::uint32_t type, std::uint32_t container = 0, const char* type_name = "",
-                  bool flag = false) {
+nparam make_param(const char* name, std::uint32_t type, std::uint32_t container = 0,
+                  const char* type_name = "", bool flag = false) {
     nparam p;
     p.name = name;
     p.type = type;
