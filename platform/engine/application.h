@@ -1,0 +1,87 @@
+// engine::application: the engine's application class. The program derives its delegate from it and
+// fills the three hooks; run() calls the finish-launching hook once. The host calls the background
+// and foreground hooks when the activity leaves and comes back. There is one application at a time
+// (shared_application()). The device's answers (device model, target platform, texture compression)
+// and the open-URL service are here; the host fills the URL hook and the device model.
+// GL thread only.
+#pragma once
+
+#include <functional>
+
+#include "core/memory_allocator.h"
+
+namespace engine {
+
+enum target_platform {
+    target_platform_windows = 0,
+    target_platform_linux = 1,
+    target_platform_macos = 2,
+    target_platform_android = 3,
+    target_platform_iphone = 4,
+    target_platform_ipad = 5,
+    target_platform_blackberry = 6,
+};
+
+// Texture-compression codes.
+enum texture_compression {
+    texture_compression_none = 0,
+    texture_compression_pvrtc = 1,
+    texture_compression_atitc = 2,
+    texture_compression_s3tc = 4,
+    texture_compression_etc = 8,
+};
+
+class application {
+public:
+    application();
+    virtual ~application();
+    application(const application&) = delete;
+    application& operator=(const application&) = delete;
+
+    // The application created last and still alive, or null.
+    static application* shared_application();
+
+    // Calls application_did_finish_launching; 0 when it returned true, else 1.
+    int run();
+    virtual bool application_did_finish_launching() = 0;
+    virtual void application_did_enter_background() = 0;
+    virtual void application_will_enter_foreground() = 0;
+
+    target_platform get_target_platform() const { return target_platform_android; }
+    // The first compressed format the GL implementation supports, in the order PVRTC, ATITC, S3TC,
+    // ETC; texture_compression_none when it supports none (or no GL context is current).
+    int get_texture_compression() const;
+
+    const char* get_device_model() const { return device_model_.c_str(); }
+    void set_device_model(const char* model) { device_model_ = model ? model : ""; }
+
+    // Hands the URL to the hook (the activity's browser); nothing without a hook or for null.
+    void open_url(const char* url) const;
+    void set_open_url_hook(std::function<void(const char*)> fn) { open_url_hook_ = std::move(fn); }
+
+private:
+    clib::string device_model_;
+    std::function<void(const char*)> open_url_hook_;
+};
+
+// engine::configuration: what the GL implementation supports, read from its extension string.
+class configuration {
+public:
+    static configuration& get_instance();
+    // Reads the extensions of the current context (again).
+    void gather_gpu_info();
+    bool supports_pvrtc() const { return pvrtc_; }
+    bool supports_atitc() const { return atitc_; }
+    bool supports_s3tc() const { return s3tc_; }
+    bool supports_etc() const { return etc_; }
+
+private:
+    bool gathered_ = false;
+    bool pvrtc_ = false;
+    bool atitc_ = false;
+    bool s3tc_ = false;
+    bool etc_ = false;
+    friend class application;
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// The engine's 4x4 matrices (column-major, as GL takes them) and the GL matrix stack: one stack for the
+// projection and one for the model-view, the current one chosen by set_mode. Drawing code pushes the
+// model-view, applies a node's transform, draws with mvp() and pops. GL thread only.
+#pragma once
+
+namespace engine {
+
+struct mat4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static mat4 identity() { return {}; }
+    static mat4 translation(float x, float y, float z);
+    static mat4 scaling(float x, float y, float z);
+    // Rotation about the z axis by the angle in radians (counter-clockwise for positive angles).
+    static mat4 rotation_z(float radians);
+    static mat4 ortho(float left, float right, float bottom, float top, float near_z, float far_z);
+
+    // this * o
+    mat4 operator*(const mat4& o) const;
+    // Transforms the point (x, y, 0, 1).
+    void apply(float x, float y, float& out_x, float& out_y) const;
+    bool operator==(const mat4&) const = default;
+};
+
+enum matrix_mode { matrix_mode_modelview, matrix_mode_projection };
+
+class matrix_stack {
+public:
+    // Both stacks become one identity matrix; the mode becomes model-view.
+    static void reset();
+    static void set_mode(matrix_mode mode);
+    static matrix_mode get_mode();
+
+    // Push duplicates the current top; pop of the last matrix is refused (the stack keeps one).
+    static void push();
+    static void pop();
+    static void load_identity();
+    static void load(const mat4& m);
+    // top = top * m
+    static void multiply(const mat4& m);
+    static void translate(float x, float y, float z);
+    static void scale(float x, float y, float z);
+    static void rotate_z(float radians);
+
+    static const mat4& top(matrix_mode mode);
+    // projection top * model-view top
+    static mat4 mvp();
+    static int depth(matrix_mode mode);
+};
+
+}  // namespace engine
