@@ -5,9 +5,7 @@
 namespace engine {
 
 scheduler::~scheduler() {
-    for (entry& e : entries_) {
-        if (!e.removed) e.target->del_ref();
-    }
+    for (entry& e : entries_) e.target->del_ref();
 }
 
 scheduler::entry* scheduler::find(ref_object* target) {
@@ -30,12 +28,11 @@ void scheduler::schedule_update(ref_object* target, int priority, bool paused, u
         e->paused = paused;
         e->fn = std::move(fn);
         if (e->priority == priority) return;
-        // A new priority moves the target: the old entry is dropped and its reference moves on.
+        // A new priority moves the target: the old entry goes, a new one takes its place.
         e->removed = true;
         if (!updating_) purge_removed();
-    } else {
-        target->add_ref();
     }
+    target->add_ref();
     entry fresh{target, priority, paused, false, next_order_++, std::move(fn)};
     auto it = entries_.begin();
     while (it != entries_.end() && it->priority <= priority) ++it;
@@ -46,16 +43,11 @@ void scheduler::unschedule_update(ref_object* target) {
     entry* e = find(target);
     if (!e) return;
     e->removed = true;
-    e->target->del_ref();
     if (!updating_) purge_removed();
 }
 
 void scheduler::unschedule_all() {
-    for (entry& e : entries_) {
-        if (e.removed) continue;
-        e.removed = true;
-        e.target->del_ref();
-    }
+    for (entry& e : entries_) e.removed = true;
     if (!updating_) purge_removed();
 }
 
@@ -90,8 +82,18 @@ void scheduler::update(float dt) {
     purge_removed();
 }
 
+// Every entry, removed or not, holds one reference on its target; it is released only here, after
+// any update that may be running the target has returned.
 void scheduler::purge_removed() {
-    entries_.remove_if([](const entry& e) { return e.removed; });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->removed) {
+            ++it;
+            continue;
+        }
+        ref_object* t = it->target;
+        it = entries_.erase(it);
+        t->del_ref();
+    }
 }
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 // scheduled) has one update function called every frame with the frame time in seconds, in ascending
 // order of priority (equal priorities in order of scheduling), unless the target is paused.
 // Scheduling, unscheduling, pausing and resuming from inside an update are safe: a new target runs
-// from the next frame, a removed one is not called again. GL thread only.
+// from the next frame, a removed one is not called again, and a target unscheduled during an update
+// keeps the scheduler's reference until the update pass ends. GL thread only.
 #pragma once
 
 #include <functional>
