@@ -127,10 +127,10 @@ TEST(engine_node, a_widget_node_has_one_id_one_count_and_pooled_memory) {
     bool gone = false;
     auto* w = new widget(&gone);
     ASSERT_NE(w, nullptr);
-    const clib::object* as_ui = static_cast<clib::refobject*>(w);
-    const clib::object* as_node = static_cast<engine::ref_object*>(w);
-    EXPECT_EQ(as_ui, as_node);
-    EXPECT_EQ(as_ui->get_pid(), as_node->get_pid());
+    const clib::object& as_ui = static_cast<clib::refobject&>(*w);
+    const clib::object& as_node = static_cast<engine::ref_object&>(*w);
+    EXPECT_EQ(&as_ui, &as_node);
+    EXPECT_EQ(as_ui.get_pid(), as_node.get_pid());
     EXPECT_GT(clib::memory_manager::usable_size(dynamic_cast<const void*>(w)), 0u);
 
     // An engine holder (a parent's list) and the UI count are the same count.
