@@ -79,6 +79,9 @@ TEST_F(engine_director, replace_scene_takes_effect_at_the_next_frame) {
     EXPECT_TRUE(first_gone);
     EXPECT_EQ(d.get_running_scene(), second);
     EXPECT_FALSE(second_gone);
+    d.end();
+    d.main_loop();
+    EXPECT_TRUE(second_gone);
 }
 
 TEST_F(engine_director, end_requested_on_another_thread_happens_at_the_next_frame) {
