@@ -1,0 +1,558 @@
+#include "core/file_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "core/file_cache_manager.h"
+#include "core/file_db.h"
+#include "core/limits.h"
+#include "core/math.h"
+#include "core/memory_manager.h"
+#include "platform/android/asset_source.h"
+
+namespace clib {
+namespace file_util {
+namespace {
+
+// The roots live in storage that is never destroyed: threads still running at exit may read them.
+clib::string& g_read_path_() {
+    static auto* s = new clib::string;
+    return *s;
+}
+clib::string& g_write_path_() {
+    static auto* s = new clib::string;
+    return *s;
+}
+clib::string& g_temp_path_() {
+    static auto* s = new clib::string;
+    return *s;
+}
+
+// The part of path after root, or null when root is empty or not a prefix of path.
+const char* after_root(const char* path, const clib::string& root) {
+    if (root.empty() || std::strncmp(path, root.c_str(), root.size()) != 0) return nullptr;
+    return path + root.size();
+}
+
+bool is_folder(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+clib::string join(const char* folder, const char* name) {
+    clib::string full(folder);
+    if (full.empty() || !is_separator(full.back())) full += '/';
+    full += name;
+    return full;
+}
+
+// A file written next to its target and renamed over it once complete, so that readers only ever see
+// the old file or the whole new one.
+class temp_file {
+public:
+    explicit temp_file(const clib::string& target) : target_(target), temp_(target + ".XXXXXX") {
+        fd_ = ::mkstemp(temp_.data());
+        created_ = fd_ >= 0;
+        if (created_) ::fchmod(fd_, 0660);
+    }
+    ~temp_file() {
+        if (fd_ >= 0) ::close(fd_);
+        if (created_ && !committed_) ::unlink(temp_.c_str());
+    }
+    temp_file(const temp_file&) = delete;
+    temp_file& operator=(const temp_file&) = delete;
+
+    int fd() const { return fd_; }
+    // Hands the descriptor to a C file that now owns it.
+    std::FILE* take_file() {
+        std::FILE* f = fd_ >= 0 ? ::fdopen(fd_, "wb") : nullptr;
+        if (f) fd_ = -1;
+        return f;
+    }
+    // Closes the descriptor (when still held) and renames the file into place.
+    bool commit() {
+        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) return false;
+        committed_ = ::rename(temp_.c_str(), target_.c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    clib::string target_;
+    clib::string temp_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool committed_ = false;
+};
+
+// Copies an open C file into a new temporary file and renames it over target.
+bool copy_file_to(std::FILE* in, const clib::string& target) {
+    temp_file out(target);
+    std::FILE* f = out.take_file();
+    if (!f) return false;
+    char piece[16384];
+    bool ok = true;
+    for (;;) {
+        std::size_t n = std::fread(piece, 1, sizeof piece, in);
+        if (n > 0 && std::fwrite(piece, 1, n, f) != n) ok = false;
+        if (n < sizeof piece || !ok) break;
+    }
+    if (std::ferror(in)) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    return ok && out.commit();
+}
+
+bool write_whole(const clib::string& target, const void* data, std::uint32_t length) {
+    temp_file out(target);
+    std::FILE* f = out.take_file();
+    if (!f) return false;
+    std::uint32_t n = write_data(data, length, f);
+    bool closed = std::fclose(f) == 0;
+    return n == length && closed && out.commit();
+}
+
+// Writes through shared writable mappings of windows of window bytes, the last one cut to the data.
+bool write_mapped(const clib::string& target, const char* data, std::uint32_t length, std::uint64_t window) {
+    temp_file out(target);
+    if (out.fd() < 0 || ::ftruncate(out.fd(), off_t(length)) != 0) return false;
+    for (std::uint64_t off = 0; off < length; off += window) {
+        std::size_t n = std::size_t(std::min<std::uint64_t>(window, length - off));
+        void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, out.fd(), off_t(off));
+        if (m == MAP_FAILED) return false;
+        std::memcpy(m, data + off, n);
+        bool synced = ::msync(m, n, MS_SYNC) == 0;
+        ::munmap(m, n);
+        if (!synced) return false;
+    }
+    return out.commit();
+}
+
+// Removes the entries of a folder opened as dirfd; sub-folders are entered through their own
+// descriptors opened without following links, so a link is removed and never followed.
+bool remove_contents(int dirfd, const clib::string& path) {
+    DIR* dir = ::fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* e = ::readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        clib::string full = join(path.c_str(), e->d_name);
+        struct stat st;
+        if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !remove_contents(sub, full) || ::unlinkat(dirfd, e->d_name, AT_REMOVEDIR) != 0)
+                ok = false;
+        } else {
+            if (::unlinkat(dirfd, e->d_name, 0) != 0) ok = false;
+            clear_cache(full.c_str(), true);
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+enum entry_kind { entry_folder, entry_file };
+
+bool list_entries(const char* path, clib::list<clib::string>& out, entry_kind kind, bool recursive) {
+    if (!path) return false;
+    DIR* dir = ::opendir(path);
+    if (!dir) return false;
+    while (dirent* e = ::readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        clib::string full = join(path, e->d_name);
+        struct stat st;
+        if (::lstat(full.c_str(), &st) != 0) continue;
+        if (kind == entry_file) {
+            if (S_ISREG(st.st_mode)) out.push_back(full);
+        } else if (S_ISDIR(st.st_mode)) {
+            out.push_back(full);
+            if (recursive) list_entries(full.c_str(), out, kind, true);
+        }
+    }
+    ::closedir(dir);
+    return true;
+}
+
+}  // namespace
+
+void set_read_path(const char* path) {
+    if (path) g_read_path_() = path;
+}
+void set_write_path(const char* path) {
+    if (path) g_write_path_() = path;
+}
+void set_temp_path(const char* path) {
+    if (path) g_temp_path_() = path;
+}
+const clib::string& read_root() { return g_read_path_(); }
+const clib::string& write_root() { return g_write_path_(); }
+const clib::string& temp_root() { return g_temp_path_(); }
+
+void path_md5(const char* name, clib::string& out) { out = math::md5_path(name); }
+
+int get_write_path(const char* name, clib::string& out) {
+    out = g_write_path_() + math::md5_path(name);
+    return 1;
+}
+
+int get_res_path(const char* name, clib::string& out) {
+    out = g_read_path_();
+    if (name) out += name;
+    return 1;
+}
+
+int get_temp_path(const char* name, clib::string& out) {
+    out = g_temp_path_();
+    if (name) out += name;
+    return 1;
+}
+
+bool fsize(const char* name, int& size, clib::string* path) {
+    int res, write, page;
+    file_cache_manager::get_instance().fsize(name, res, write, page, false);
+    if (write >= 0) {
+        size = write;
+        if (path) get_write_path(name, *path);
+    } else if (res >= 0) {
+        size = res;
+    } else if (page >= 0) {
+        size = page;
+        if (path) path->clear();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool fsize(const char* name, int& size, clib::string& path) { return fsize(name, size, &path); }
+
+bool fexist(const char* name, clib::string* path) {
+    int size;
+    return fsize(name, size, path);
+}
+
+bool fexist(const char* name, clib::string& path) { return fexist(name, &path); }
+
+int fsize(const char* name, bool is_path) {
+    if (!name) return -1;
+    if (!is_path) return file_cache_manager::get_instance().fsize(name, false);
+    // The write root is tested first: it may lie below the read root. Real paths below it are probed as
+    // the files they are (their rest is already a hashed name).
+    if (!after_root(name, g_write_path_())) {
+        if (const char* rest = after_root(name, g_read_path_())) {
+            int res, write, page;
+            file_cache_manager::get_instance().fsize(rest, res, write, page, false);
+            return res == file_cache_not_probed ? platform::android_fsize(rest) : res;
+        }
+    }
+    return file_cache_manager::get_instance().fsize(name, true);
+}
+
+bool fexist(const char* name, bool is_path) { return fsize(name, is_path) != -1; }
+
+bool fsize(const char* name, int& write, int& res, int& page) {
+    file_cache_manager::get_instance().fsize(name, res, write, page, false);
+    return true;
+}
+
+bool fexist(const char* name, bool& write, bool& res, bool& page) {
+    file_cache_manager::get_instance().fexist(name, res, write, page);
+    return true;
+}
+
+void clear_cache(const char* name, bool is_path) {
+    if (!name) return;
+    file_cache_manager& cache = file_cache_manager::get_instance();
+    cache.clear_cache(name);
+    clib::string other;
+    if (is_path) {
+        const char* rest = after_root(name, g_write_path_());
+        if (!rest) rest = after_root(name, g_read_path_());
+        if (rest) cache.clear_cache(rest);
+        return;
+    }
+    get_write_path(name, other);
+    cache.clear_cache(other.c_str());
+    get_res_path(name, other);
+    cache.clear_cache(other.c_str());
+}
+
+bool fremove(const char* name, bool is_path) {
+    if (!name) return false;
+    clib::string target(name);
+    if (!is_path) get_write_path(name, target);
+    clear_cache(name, is_path);
+    bool removed = std::remove(target.c_str()) == 0;
+    clear_cache(name, is_path);
+    return removed;
+}
+
+bool _mkdir_ex(const char* path) {
+    if (!path || !*path) return false;
+    clear_cache(path, true);
+    bool made = ::mkdir(path, 0777) == 0 || (errno == EEXIST && is_folder(path));
+    clear_cache(path, true);
+    return made;
+}
+
+bool mkdir_ex(const char* name, bool is_path) {
+    if (!name) return false;
+    clib::string path(name);
+    if (!is_path) get_write_path(name, path);
+    if (path.empty()) return false;
+    // A leading separator, or a drive prefix such as "C:\", stays part of the first component.
+    std::size_t first = 0;
+    if (is_separator(path[0]))
+        first = 1;
+    else if (path.size() > 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+             path[2] == '\\')
+        first = 3;
+    for (std::size_t i = first; i < path.size(); ++i) {
+        if (!is_separator(path[i])) continue;
+        clib::string prefix = path.substr(0, i);
+        if (!is_folder(prefix.c_str()) && !_mkdir_ex(prefix.c_str())) return false;
+    }
+    if (!is_folder(path.c_str()) && !_mkdir_ex(path.c_str())) return false;
+    return true;
+}
+
+bool mkfiledir(const char* name, bool is_path, char separator) {
+    if (!name) return false;
+    clib::string path(name);
+    if (!is_path) get_write_path(name, path);
+    std::size_t pos = path.rfind(separator);
+    if (pos == 0) return true;
+    if (pos != clib::string::npos) path.resize(pos);
+    return mkdir_ex(path.c_str(), true);
+}
+
+bool remove_folder(const char* path, bool recursive) {
+    if (!path || !*path) return false;
+    if (recursive) {
+        int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        remove_contents(fd, clib::string(path));
+    }
+    clear_cache(path, true);
+    return ::rmdir(path) == 0;
+}
+
+bool list_folder(const char* path, clib::list<clib::string>& out, bool recursive) {
+    return list_entries(path, out, entry_folder, recursive);
+}
+
+bool list_file(const char* path, clib::list<clib::string>& out) {
+    return list_entries(path, out, entry_file, false);
+}
+
+bool read_entry_or_asset(const char* name, bool with_database,
+                         const std::function<char*(std::uint32_t)>& buffer_for) {
+    if (!name) return false;
+    if (with_database) {
+        file_read_db* db = nullptr;
+        ref_ptr<file_chunk_wrap> entry = ref_ptr<file_chunk_wrap>::adopt(
+            file_db_manager::get_instance().find_file(name, db));
+        if (entry) {
+            std::uint32_t size = entry->get_file_size();
+            if (size > max_input_alloc) return false;
+            char* buffer = buffer_for(size);
+            if (!buffer && size > 0) return false;
+            char* dst = buffer;
+            return size == 0 || entry->get_data(0, size, dst) == size;
+        }
+    }
+    int size = platform::android_fsize(name);
+    if (size < 1 || std::uint32_t(size) > max_input_alloc) return false;
+    char* buffer = buffer_for(std::uint32_t(size));
+    return buffer && platform::android_file_data(name, buffer, size) == 1;
+}
+
+bool fcopy(const char* source, const char* destination) {
+    if (!source || !destination) return false;
+    clib::string from, to;
+    int size;
+    if (!fsize(source, size, from)) return false;
+    get_write_path(destination, to);
+    bool copied = false;
+    if (!from.empty()) {
+        std::FILE* in = std::fopen(from.c_str(), "rb");
+        if (!in) return false;
+        copied = copy_file_to(in, to);
+        std::fclose(in);
+    } else {
+        memory_manager& mm = memory_manager::shared();
+        char* block = nullptr;
+        std::uint32_t length = 0;
+        bool read = read_entry_or_asset(source, true, [&](std::uint32_t n) {
+            length = n;
+            block = static_cast<char*>(mm.get_memory(n ? n : 1));
+            return block;
+        });
+        if (read) copied = write_whole(to, block, length);
+        mm.release_memory(block);
+    }
+    clear_cache(destination, false);
+    return copied;
+}
+
+bool frename(const char* old_name, const char* new_name) {
+    if (!old_name || !new_name) return false;
+    clib::string from, to;
+    get_write_path(old_name, from);
+    get_write_path(new_name, to);
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    mkfiledir(to.c_str(), true);
+    bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    clear_cache(old_name, false);
+    clear_cache(new_name, false);
+    return renamed;
+}
+
+bool fmove(const char* old_name, const char* new_name) { return frename(old_name, new_name); }
+
+std::uint32_t write_data(const char* name, const void* data, std::uint32_t length, bool is_path,
+                         bool remove_first, int pages_per_window) {
+    if (!name || !data || length == 0) return 0;
+    clib::string target(name);
+    if (!is_path) get_write_path(name, target);
+    mkfiledir(target.c_str(), true);
+    if (remove_first) std::remove(target.c_str());
+    const std::uint64_t system_page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+    bool written;
+    if (length < system_page) {
+        written = write_whole(target, data, length);
+    } else {
+        std::uint64_t window = std::uint64_t(pages_per_window > 0 ? pages_per_window : 1) * system_page;
+        written = write_mapped(target, static_cast<const char*>(data), length, window);
+    }
+    // Cleared after the write as well: a probe that ran while the file was being written must not
+    // leave its answer behind.
+    clear_cache(target.c_str(), true);
+    if (!is_path) clear_cache(name, false);
+    return written ? length : 0;
+}
+
+std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file) {
+    if (!data || !file) return 0;
+    const char* p = static_cast<const char*>(data);
+    std::uint32_t done = 0;
+    while (done < length) {
+        std::size_t n = std::fwrite(p + done, 1, std::min<std::uint32_t>(1024, length - done), file);
+        if (n == 0) break;
+        done += std::uint32_t(n);
+    }
+    return done;
+}
+
+std::uint32_t read_data(void* buffer, std::uint32_t length, std::FILE* file) {
+    if (!buffer || !file) return 0;
+    char* p = static_cast<char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < length) {
+        std::size_t n = std::fread(p + done, 1, std::min<std::uint32_t>(1024, length - done), file);
+        if (n == 0) break;
+        done += std::uint32_t(n);
+    }
+    return done;
+}
+
+std::atomic<int> gmap_object::obj_count_{0};
+
+gmap_object::gmap_object(int fd) : fd_(fd) { obj_count_.fetch_add(1, std::memory_order_relaxed); }
+
+gmap_object::~gmap_object() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    obj_count_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+gmap_object* gmap_object::create_gmap_object(const char* path) {
+    if (!path) return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    gmap_object* object = new gmap_object(fd);
+    if (!object) ::close(fd);
+    return object;
+}
+
+void gmap_object::release_gmap_object(const char*, gmap_object* object) {
+    if (object) object->del_ref();
+}
+
+gfile_map::gfile_map(const char* path) {
+    if (path) path_ = path;
+}
+
+gfile_map::~gfile_map() = default;
+
+bool gfile_map::load(const char* path) {
+    if (path) {
+        path_ = path;
+        object_ = ref_ptr<gmap_object>::adopt(gmap_object::create_gmap_object(path));
+    } else if (!object_ && !path_.empty()) {
+        object_ = ref_ptr<gmap_object>::adopt(gmap_object::create_gmap_object(path_.c_str()));
+    }
+    return bool(object_);
+}
+
+std::int64_t gfile_map::get_file_size() const {
+    struct stat st;
+    if (!object_ || ::fstat(object_->get_fd(), &st) != 0) return -1;
+    return st.st_size;
+}
+
+std::uint32_t gfile_map::get_page_size() {
+    static const std::uint32_t size = [] {
+        long system = ::sysconf(_SC_PAGESIZE);
+        return system > 65535 ? std::uint32_t(system) : 65536u;
+    }();
+    return size;
+}
+
+gmap_region::gmap_region(gfile_map* map, _file_mode_ mode, std::uint64_t offset, std::uint64_t length)
+    : offset_(offset), mode_(mode), map_(map) {
+    std::uint32_t page = gfile_map::get_page_size();
+    start_ = offset - offset % page;
+    size_ = offset + length - start_;
+    std::int64_t real = map ? map->get_file_size() : -1;
+    // The window must lie inside the file as it is now: touching a mapped page beyond the end of a file
+    // kills the process.
+    if (real < 0 || length == 0 || offset > std::uint64_t(real) || length > std::uint64_t(real) - offset) {
+        size_ = 0;
+        return;
+    }
+    void* m = ::mmap(nullptr, std::size_t(size_), PROT_READ, MAP_PRIVATE, map->get_fd(), off_t(start_));
+    if (m == MAP_FAILED) {
+        size_ = 0;
+        return;
+    }
+    address_ = m;
+}
+
+gmap_region::~gmap_region() {
+    if (address_) ::munmap(address_, std::size_t(size_));
+}
+
+void* gmap_region::get_data(std::uint64_t i) const {
+    std::uint64_t lead = offset_ - start_;
+    if (!address_ || i >= size_ - lead) return nullptr;
+    return static_cast<char*>(address_) + lead + i;
+}
+
+}  // namespace file_util
+}  // namespace clib
