@@ -387,6 +387,7 @@ bool fcopy(const char* source, const char* destination) {
     int size;
     if (!fsize(source, size, from)) return false;
     get_write_path(destination, to);
+    mkfiledir(to.c_str(), true);
     bool copied = false;
     if (!from.empty()) {
         std::FILE* in = std::fopen(from.c_str(), "rb");

@@ -77,7 +77,7 @@ bool list_folder(const char* path, clib::list<clib::string>& out, bool recursive
 bool list_file(const char* path, clib::list<clib::string>& out);
 // Copies the source name (its writable copy, else its database entry, else its packaged asset) into
 // the destination's writable copy. The source is opened first; the destination is replaced only by a
-// complete copy. The destination's folder is not created. True when every byte was copied.
+// complete copy; its folder is created. True when every byte was copied.
 bool fcopy(const char* source, const char* destination);
 // Reads the name's database entry (when with_database and the lookup database has one), else its
 // packaged asset, whole into the buffer that buffer_for(size) returns (a null buffer refuses). False
