@@ -51,12 +51,12 @@ bool file_des::unserial(sostream& out) const {
 
 std::uint16_t file_db_header::get_header_size() const { return std::uint16_t(header_size + tail_size); }
 
-bool file_db_header::unserial(const void* data) { return unserial(data, 44 + tail_size); }
+bool file_db_header::unserial(const void* data) { return unserial(data, serial_size + tail_size); }
 
 bool file_db_header::unserial(const void* data, std::uint64_t available) {
-    if (!data || available < 44) return false;
+    if (!data || available < serial_size) return false;
     file_util::file_header::unserial(data);
-    if (header_size < 44 || std::uint64_t(header_size) + tail_size > available) return false;
+    if (header_size < serial_size || std::uint64_t(header_size) + tail_size > available) return false;
     const unsigned char* p = static_cast<const unsigned char*>(data) + header_size;
     if (std::memcmp(p, "bigp", 4) != 0) return false;
     std::memcpy(magic, p, 4);
@@ -69,9 +69,9 @@ bool file_db_header::unserial(const void* data, std::uint64_t available) {
     return true;
 }
 
-bool file_db_header::serial(void* data, std::uint32_t& length) const {
+bool file_db_header::serial(void* data, std::size_t& length) const {
     if (!data) return false;
-    std::uint32_t common = 0;
+    std::size_t common = 0;
     file_util::file_header::serial(data, common);
     unsigned char* p = static_cast<unsigned char*>(data) + common;
     std::memcpy(p, magic, 4);
@@ -236,7 +236,7 @@ bool file_read_db::load(const char* name) {
     if (!map || !map->load(path.c_str())) return false;
     // The real size of the open file, not the cached one: everything below is checked against it.
     std::int64_t real = map->get_file_size();
-    if (real < std::int64_t(44 + file_db_header::tail_size)) return false;
+    if (real < std::int64_t(file_util::file_header::serial_size + file_db_header::tail_size)) return false;
 
     dispose();
     name_ = name;
@@ -510,8 +510,8 @@ std::uint64_t file_write_db::save(const char* path) {
     header.size = std::uint32_t(total);
 
     somem_stream head;
-    unsigned char bytes[44 + file_db_header::tail_size];
-    std::uint32_t length = 0;
+    unsigned char bytes[file_util::file_header::serial_size + file_db_header::tail_size];
+    std::size_t length = 0;
     header.serial(bytes, length);
     bool ok = head.write_bytes(bytes, length);
     std::uint64_t offset = header.data_offset;

@@ -61,7 +61,7 @@ public:
     bool unserial(const void* data, std::uint64_t available);
     // Writes the common header and the tail (92 bytes with the usual header size) and adds them to
     // length.
-    bool serial(void* data, std::uint32_t& length) const override;
+    bool serial(void* data, std::size_t& length) const override;
 
     char magic[4] = {'b', 'i', 'g', 'p'};
     std::uint32_t db_version = 1;
