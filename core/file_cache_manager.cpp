@@ -100,9 +100,15 @@ void file_cache_manager::reset_value(const char* name, int _file_cache_info::*va
     if (it != entries_.end()) it->second.*value = file_cache_not_probed;
 }
 
-void file_cache_manager::clear_cache_res(const char* name) { reset_value(name, &_file_cache_info::res); }
-void file_cache_manager::clear_cache_write(const char* name) { reset_value(name, &_file_cache_info::write); }
-void file_cache_manager::clear_cache_page(const char* name) { reset_value(name, &_file_cache_info::page); }
+void file_cache_manager::clear_cache_res(const char* name) {
+    reset_value(name, &_file_cache_info::res);
+}
+void file_cache_manager::clear_cache_write(const char* name) {
+    reset_value(name, &_file_cache_info::write);
+}
+void file_cache_manager::clear_cache_page(const char* name) {
+    reset_value(name, &_file_cache_info::page);
+}
 
 void file_cache_manager::clear_all() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -49,9 +49,13 @@ bool file_des::unserial(sostream& out) const {
            out.write_ulong(offset);
 }
 
-std::uint16_t file_db_header::get_header_size() const { return std::uint16_t(header_size + tail_size); }
+std::uint16_t file_db_header::get_header_size() const {
+    return std::uint16_t(header_size + tail_size);
+}
 
-bool file_db_header::unserial(const void* data) { return unserial(data, serial_size + tail_size); }
+bool file_db_header::unserial(const void* data) {
+    return unserial(data, serial_size + tail_size);
+}
 
 bool file_db_header::unserial(const void* data, std::uint64_t available) {
     if (!data || available < serial_size) return false;
@@ -108,9 +112,13 @@ const unsigned char* file_page::get_data(std::uint64_t offset) {
 
 file_chunk_wrap::file_chunk_wrap(file_read_db* db, const file_des& des) : des_(des), db_(db) {}
 
-file_chunk_wrap::~file_chunk_wrap() { delete chunk_; }
+file_chunk_wrap::~file_chunk_wrap() {
+    delete chunk_;
+}
 
-void file_chunk_wrap::del_ref() { release(false); }
+void file_chunk_wrap::del_ref() {
+    release(false);
+}
 
 void file_chunk_wrap::attach_to_db() {
     add_ref();
@@ -118,7 +126,9 @@ void file_chunk_wrap::attach_to_db() {
     held_by_db_ = true;
 }
 
-void file_chunk_wrap::release_by_db() { release(true); }
+void file_chunk_wrap::release_by_db() {
+    release(true);
+}
 
 void file_chunk_wrap::release(bool by_db) {
     file_chunk* dead = nullptr;
@@ -153,7 +163,9 @@ const unsigned char* file_chunk_wrap::get_data_ref(std::uint64_t offset, std::ui
     return chunk ? chunk->get_data_ref(des_, offset, length, usable) : nullptr;
 }
 
-bool file_chunk_wrap::in_one_page() const { return in_one_page(0, des_.size); }
+bool file_chunk_wrap::in_one_page() const {
+    return in_one_page(0, des_.size);
+}
 
 bool file_chunk_wrap::in_one_page(std::uint64_t offset, std::uint64_t length) const {
     std::uint64_t page = db_->get_page_size();
@@ -166,7 +178,9 @@ bool file_chunk_wrap::in_one_page(std::uint64_t offset, std::uint64_t length) co
 
 file_chunk::file_chunk(file_read_db* db, file_chunk_wrap* wrap) : db_(db), wrap_(wrap) {}
 
-file_chunk::~file_chunk() { dispose(); }
+file_chunk::~file_chunk() {
+    dispose();
+}
 
 void file_chunk::dispose() {
     clib::map<std::uint64_t, ref_ptr<file_page>> pages;
@@ -209,8 +223,8 @@ std::uint64_t file_chunk::get_data(const file_des& des, std::uint64_t offset, st
     return copied;
 }
 
-const unsigned char* file_chunk::get_data_ref(const file_des& des, std::uint64_t offset,
-                                              std::uint64_t length, std::uint64_t& usable) {
+const unsigned char* file_chunk::get_data_ref(const file_des& des, std::uint64_t offset, std::uint64_t length,
+                                              std::uint64_t& usable) {
     if (offset >= des.size) return nullptr;
     length = std::min(length, des.size - offset);
     const std::uint64_t page_size = db_->get_page_size();
@@ -225,7 +239,9 @@ const unsigned char* file_chunk::get_data_ref(const file_des& des, std::uint64_t
 
 file_read_db::file_read_db() = default;
 
-file_read_db::~file_read_db() { dispose(); }
+file_read_db::~file_read_db() {
+    dispose();
+}
 
 bool file_read_db::load(const char* name) {
     if (!name) return false;
@@ -302,7 +318,9 @@ file_chunk_wrap* file_read_db::get_chunk_wrap(const math::md5long& digest) {
     return wrap;
 }
 
-bool file_read_db::exists(const char* name) { return name && exists(digest_of(name)); }
+bool file_read_db::exists(const char* name) {
+    return name && exists(digest_of(name));
+}
 
 bool file_read_db::exists(const math::md5long& digest) {
     std::lock_guard<std::mutex> lock(entry_mutex_);
@@ -334,8 +352,8 @@ file_page* file_read_db::get_page(std::uint64_t index) {
         return page;
     }
     std::uint64_t offset = index * page_size_;
-    file_page* page =
-        new file_page(this, index, offset, std::min<std::uint64_t>(page_size_, file_size_ - offset), map_.get());
+    file_page* page = new file_page(this, index, offset,
+                                    std::min<std::uint64_t>(page_size_, file_size_ - offset), map_.get());
     if (page) pages_[std::size_t(index)] = page;
     return page;
 }
@@ -459,7 +477,8 @@ bool file_write_db::add(const char* name) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     struct stat st;
-    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= max_input_alloc;
+    bool ok =
+        ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= max_input_alloc;
     file_write_db_file file;
     if (ok) {
         file.data.resize(std::size_t(st.st_size));
@@ -494,7 +513,9 @@ bool file_write_db::is_exist(const char* name) const {
     return false;
 }
 
-void file_write_db::dispose() { files_.clear(); }
+void file_write_db::dispose() {
+    files_.clear();
+}
 
 std::uint64_t file_write_db::save(const char* path) {
     if (!path) return 0;

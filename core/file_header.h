@@ -85,8 +85,9 @@ bool read_header(sistream& in, file_header& h);
 header_check check_header(const file_header& h, std::uint8_t requested_type, std::uint64_t length);
 
 // Script and data files: when data holds more bytes than the header (and more than 44) and a header of
-// version 1 and type 3 whose body is exactly the rest of the data, the body is unscrambled in place (scramble 2) and its offset
-// and length are given; otherwise false, and the data is to be used as it stands from its first byte.
+// version 1 and type 3 whose body is exactly the rest of the data, the body is unscrambled in place (scramble
+// 2) and its offset and length are given; otherwise false, and the data is to be used as it stands from its
+// first byte.
 bool open_data_file(unsigned char* data, std::size_t length, std::size_t& body_offset,
                     std::size_t& body_size);
 

@@ -46,7 +46,9 @@ bool is_folder(const char* path) {
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 clib::string join(const char* folder, const char* name) {
     clib::string full(folder);
@@ -198,11 +200,19 @@ void set_write_path(const char* path) {
 void set_temp_path(const char* path) {
     if (path) g_temp_path_() = path;
 }
-const clib::string& read_root() { return g_read_path_(); }
-const clib::string& write_root() { return g_write_path_(); }
-const clib::string& temp_root() { return g_temp_path_(); }
+const clib::string& read_root() {
+    return g_read_path_();
+}
+const clib::string& write_root() {
+    return g_write_path_();
+}
+const clib::string& temp_root() {
+    return g_temp_path_();
+}
 
-void path_md5(const char* name, clib::string& out) { out = math::md5_path(name); }
+void path_md5(const char* name, clib::string& out) {
+    out = math::md5_path(name);
+}
 
 int get_write_path(const char* name, clib::string& out) {
     out = g_write_path_() + math::md5_path(name);
@@ -238,14 +248,18 @@ bool fsize(const char* name, int& size, clib::string* path) {
     return true;
 }
 
-bool fsize(const char* name, int& size, clib::string& path) { return fsize(name, size, &path); }
+bool fsize(const char* name, int& size, clib::string& path) {
+    return fsize(name, size, &path);
+}
 
 bool fexist(const char* name, clib::string* path) {
     int size;
     return fsize(name, size, path);
 }
 
-bool fexist(const char* name, clib::string& path) { return fexist(name, &path); }
+bool fexist(const char* name, clib::string& path) {
+    return fexist(name, &path);
+}
 
 int fsize(const char* name, bool is_path) {
     if (!name) return -1;
@@ -262,7 +276,9 @@ int fsize(const char* name, bool is_path) {
     return file_cache_manager::get_instance().fsize(name, true);
 }
 
-bool fexist(const char* name, bool is_path) { return fsize(name, is_path) != -1; }
+bool fexist(const char* name, bool is_path) {
+    return fsize(name, is_path) != -1;
+}
 
 bool fsize(const char* name, int& write, int& res, int& page) {
     file_cache_manager::get_instance().fsize(name, res, write, page, false);
@@ -364,8 +380,8 @@ bool read_entry_or_asset(const char* name, bool with_database,
     if (!name) return false;
     if (with_database) {
         file_read_db* db = nullptr;
-        ref_ptr<file_chunk_wrap> entry = ref_ptr<file_chunk_wrap>::adopt(
-            file_db_manager::get_instance().find_file(name, db));
+        ref_ptr<file_chunk_wrap> entry =
+            ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(name, db));
         if (entry) {
             std::uint32_t size = entry->get_file_size();
             if (size > max_input_alloc) return false;
@@ -424,7 +440,9 @@ bool frename(const char* old_name, const char* new_name) {
     return renamed;
 }
 
-bool fmove(const char* old_name, const char* new_name) { return frename(old_name, new_name); }
+bool fmove(const char* old_name, const char* new_name) {
+    return frename(old_name, new_name);
+}
 
 std::uint32_t write_data(const char* name, const void* data, std::uint32_t length, bool is_path,
                          bool remove_first, int pages_per_window) {
@@ -474,7 +492,9 @@ std::uint32_t read_data(void* buffer, std::uint32_t length, std::FILE* file) {
 
 std::atomic<int> gmap_object::obj_count_{0};
 
-gmap_object::gmap_object(int fd) : fd_(fd) { obj_count_.fetch_add(1, std::memory_order_relaxed); }
+gmap_object::gmap_object(int fd) : fd_(fd) {
+    obj_count_.fetch_add(1, std::memory_order_relaxed);
+}
 
 gmap_object::~gmap_object() {
     if (fd_ >= 0) ::close(fd_);

@@ -19,7 +19,8 @@ protected:
     // Saves a database to the writable copy of name and returns its bytes.
     std::vector<char> save(const char* name, const entry_list& files) {
         clib::file_write_db writer;
-        for (const auto& f : files) EXPECT_TRUE(writer.add(f.first.c_str(), f.second.data(), f.second.size()));
+        for (const auto& f : files)
+            EXPECT_TRUE(writer.add(f.first.c_str(), f.second.data(), f.second.size()));
         std::string path = copy_path(name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_GT(writer.save(path.c_str()), 0u);
@@ -46,24 +47,27 @@ std::uint64_t u64_at(const std::vector<char>& b, std::size_t at) {
     std::memcpy(&v, b.data() + at, 8);
     return v;
 }
-void set_u64(std::vector<char>& b, std::size_t at, std::uint64_t v) { std::memcpy(b.data() + at, &v, 8); }
+void set_u64(std::vector<char>& b, std::size_t at, std::uint64_t v) {
+    std::memcpy(b.data() + at, &v, 8);
+}
 
 TEST_F(file_db_test, layout_of_three_entries) {
-    auto bytes = save("db/three", {{"a", pattern_bytes(5)}, {"b", pattern_bytes(6)}, {"c", pattern_bytes(7)}});
+    auto bytes =
+        save("db/three", {{"a", pattern_bytes(5)}, {"b", pattern_bytes(6)}, {"c", pattern_bytes(7)}});
     ASSERT_EQ(bytes.size(), 188u + 18u);
-    EXPECT_EQ(bytes[8], 7);                                 // file type: packed database
+    EXPECT_EQ(bytes[8], 7);  // file type: packed database
     EXPECT_EQ(std::memcmp(bytes.data() + 44, "bigp", 4), 0);
-    EXPECT_EQ(u64_at(bytes, 52), 96u);                      // table size
-    EXPECT_EQ(u64_at(bytes, 60), 92u);                      // table offset
-    EXPECT_EQ(u64_at(bytes, 68), 3u);                       // entry count
-    EXPECT_EQ(u64_at(bytes, 76), 18u);                      // data size
-    EXPECT_EQ(u64_at(bytes, 84), 188u);                     // data offset
-    EXPECT_EQ(u64_at(bytes, 92 + 16), 5u);                  // first descriptor: size, offset
+    EXPECT_EQ(u64_at(bytes, 52), 96u);      // table size
+    EXPECT_EQ(u64_at(bytes, 60), 92u);      // table offset
+    EXPECT_EQ(u64_at(bytes, 68), 3u);       // entry count
+    EXPECT_EQ(u64_at(bytes, 76), 18u);      // data size
+    EXPECT_EQ(u64_at(bytes, 84), 188u);     // data offset
+    EXPECT_EQ(u64_at(bytes, 92 + 16), 5u);  // first descriptor: size, offset
     EXPECT_EQ(u64_at(bytes, 92 + 24), 188u);
     EXPECT_EQ(u64_at(bytes, 92 + 32 + 24), 193u);
     std::uint32_t size;
     std::memcpy(&size, bytes.data() + 4, 4);
-    EXPECT_EQ(size, bytes.size());                          // common header size: the whole file
+    EXPECT_EQ(size, bytes.size());  // common header size: the whole file
     unsigned char digest[16];
     ASSERT_TRUE(clib::math::md5_raw("a", 1, digest));
     EXPECT_EQ(std::memcmp(bytes.data() + 92, digest, 16), 0);
@@ -146,7 +150,11 @@ TEST_F(file_db_test, malformed_databases_are_refused) {
         {"shorter than the header", [](auto& b) { b.resize(91); }},
         {"wrong magic", [](auto& b) { b[45] = 'X'; }},
         {"header size below 44", [](auto& b) { b[0] = 10; }},
-        {"header size past the file", [](auto& b) { b[0] = char(0xff); b[1] = char(0xff); }},
+        {"header size past the file",
+         [](auto& b) {
+             b[0] = char(0xff);
+             b[1] = char(0xff);
+         }},
         {"huge entry count", [](auto& b) { set_u64(b, 68, std::uint64_t(1) << 60); }},
         {"count beyond the table", [](auto& b) { set_u64(b, 68, 3); }},
         {"table size past the file", [&](auto& b) { set_u64(b, 52, size); }},

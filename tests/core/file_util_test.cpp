@@ -1,4 +1,6 @@
 // test-labels: unit
+#include "core/file_util.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <filesystem>
 
 #include "core/file_cache_manager.h"
-#include "core/file_util.h"
 #include "tests/support/file_root.h"
 
 namespace fu = clib::file_util;
@@ -41,8 +42,8 @@ TEST_F(file_util_test, lookup_precedence) {
     struct row {
         const char* name;
         bool copy, asset, db;
-        int size;           // expected size, -1 absent
-        const char* path;   // expected path: "copy", "kept" (untouched) or "empty"
+        int size;          // expected size, -1 absent
+        const char* path;  // expected path: "copy", "kept" (untouched) or "empty"
     };
     const row rows[] = {
         {"all/three", true, true, true, 11, "copy"},
@@ -66,8 +67,9 @@ TEST_F(file_util_test, lookup_precedence) {
         if (found) {
             EXPECT_EQ(size, r.size);
         }
-        std::string want = r.path == std::string("copy") ? copy_path(r.name)
-                           : r.path == std::string("empty") ? "" : "kept";
+        std::string want = r.path == std::string("copy")    ? copy_path(r.name)
+                           : r.path == std::string("empty") ? ""
+                                                            : "kept";
         EXPECT_EQ(std::string(path.c_str()), want);
         EXPECT_EQ(fu::fsize(r.name, false), r.size);
         EXPECT_EQ(fu::fexist(r.name, nullptr), r.size >= 0);
@@ -155,9 +157,8 @@ TEST_F(file_util_test, writes_clear_the_cache_after_writing) {
 
 TEST_F(file_util_test, write_data_sizes_around_pages_and_windows) {
     const std::uint32_t page = std::uint32_t(::sysconf(_SC_PAGESIZE));
-    const std::uint32_t sizes[] = {1,        1023,     1024,         1025,         page - 1,
-                                   page,     page + 1, 4 * page - 1, 4 * page,     4 * page + 1,
-                                   9 * page, 9 * page + 7};
+    const std::uint32_t sizes[] = {1,        1023,         1024,     1025,         page - 1, page,
+                                   page + 1, 4 * page - 1, 4 * page, 4 * page + 1, 9 * page, 9 * page + 7};
     for (int pages : {1, 4}) {
         for (std::uint32_t n : sizes) {
             SCOPED_TRACE(testing::Message() << n << " bytes, " << pages << " pages per window");
@@ -293,7 +294,8 @@ TEST_F(file_util_test, mapped_regions) {
         ASSERT_TRUE(map->load(path.c_str()));
         EXPECT_EQ(fu::gmap_object::get_count(), before + 1);
         EXPECT_EQ(fu::gfile_map::get_page_size(), 65536u);
-        auto region = clib::ref_ptr<fu::gmap_region>::adopt(new fu::gmap_region(map.get(), fu::file_mode_read, 70000, 10));
+        auto region = clib::ref_ptr<fu::gmap_region>::adopt(
+            new fu::gmap_region(map.get(), fu::file_mode_read, 70000, 10));
         EXPECT_EQ(region->get_start_offset(), 65536u);
         EXPECT_EQ(region->get_size(), 4474u);
         ASSERT_NE(region->get_data(0), nullptr);

@@ -86,8 +86,8 @@ TEST_F(asset_source_test, concurrent_readers_and_replacement) {
     }
     std::thread swapper([&] {
         for (int i = 0; i < 200 && !stop; ++i) {
-            platform::set_asset_source(i % 2 ? nullptr
-                                             : std::make_shared<platform::folder_asset_source>(root_ + "/assets"));
+            platform::set_asset_source(
+                i % 2 ? nullptr : std::make_shared<platform::folder_asset_source>(root_ + "/assets"));
         }
     });
     for (auto& r : readers) r.join();

@@ -62,7 +62,8 @@ protected:
     }
 
     void TearDown() override {
-        for (const std::string& name : registered_) clib::file_db_manager::get_instance().remove(name.c_str());
+        for (const std::string& name : registered_)
+            clib::file_db_manager::get_instance().remove(name.c_str());
         platform::set_asset_source(nullptr);
         clib::file_cache_manager::get_instance().clear_all();
         clib::file_cache_manager::get_instance().set_on(false);
@@ -75,18 +76,22 @@ protected:
         clib::file_util::get_write_path(name, p);
         return std::string(p.c_str());
     }
-    void put_asset(const std::string& name, const std::vector<char>& bytes) { write_file(assets_ + name, bytes); }
+    void put_asset(const std::string& name, const std::vector<char>& bytes) {
+        write_file(assets_ + name, bytes);
+    }
     void put_copy(const char* name, const std::vector<char>& bytes) { write_file(copy_path(name), bytes); }
 
     // Saves the files as a database under the name's writable copy, loads and registers it.
     clib::file_read_db* register_db(const char* db_name,
                                     const std::vector<std::pair<std::string, std::vector<char>>>& files) {
         clib::file_write_db writer;
-        for (const auto& f : files) EXPECT_TRUE(writer.add(f.first.c_str(), f.second.data(), f.second.size()));
+        for (const auto& f : files)
+            EXPECT_TRUE(writer.add(f.first.c_str(), f.second.data(), f.second.size()));
         std::string path = copy_path(db_name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_GT(writer.save(path.c_str()), 0u);
-        clib::ref_ptr<clib::file_read_db> db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
+        clib::ref_ptr<clib::file_read_db> db =
+            clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
         if (!db->load(db_name) || !clib::file_db_manager::get_instance().add(db.get())) {
             ADD_FAILURE() << "database " << db_name << " did not register";
             return nullptr;

@@ -1,0 +1,111 @@
+// Opening and reading 1,000 small entries from a packed file database against reading the same files
+// from a folder: both by logical name, the folder as the writable copies of the names (what the game
+// reads when the files are not packed). The "ratio" line is the database's time over the folder's (below
+// 1: the database is faster).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/ratio.h"
+#include "core/file_cache_manager.h"
+#include "core/file_db.h"
+#include "core/file_util.h"
+
+namespace {
+
+constexpr int entry_count = 1000;
+
+struct fixture {
+    std::string root;
+    std::vector<std::string> names;
+    clib::ref_ptr<clib::file_read_db> db;
+
+    fixture() {
+        char tmpl[] = "/tmp/clib_bench_bigp_XXXXXX";
+        root = std::string(::mkdtemp(tmpl)) + "/";
+        clib::file_util::set_write_path(root.c_str());
+        clib::file_write_db writer;
+        std::vector<char> bytes;
+        for (int i = 0; i < entry_count; ++i) {
+            names.push_back("res/item_" + std::to_string(i) + ".dat");
+            bytes.assign(200 + (i * 37) % 1800, char(i));
+            writer.add(names.back().c_str(), bytes.data(), bytes.size());
+            clib::file_util::write_data(names.back().c_str(), bytes.data(), std::uint32_t(bytes.size()),
+                                        false, true, 4);
+        }
+        clib::string db_path;
+        clib::file_util::get_write_path("bench.bigp", db_path);
+        clib::file_util::mkfiledir(db_path.c_str(), true);
+        if (writer.save(db_path.c_str()) == 0) std::abort();
+        db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
+        if (!db->load("bench.bigp")) std::abort();
+    }
+    ~fixture() { std::filesystem::remove_all(root); }
+};
+
+fixture& shared() {
+    static fixture f;
+    return f;
+}
+
+void folder_files(benchmark::State& state) {
+    fixture& f = shared();
+    std::vector<char> buffer(4096);
+    std::size_t total = 0;
+    for (auto _ : state) {
+        for (const std::string& name : f.names) {
+            clib::string path;
+            clib::file_util::get_write_path(name.c_str(), path);
+            std::FILE* in = std::fopen(path.c_str(), "rb");
+            total += clib::file_util::read_data(buffer.data(), std::uint32_t(buffer.size()), in);
+            std::fclose(in);
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * entry_count);
+}
+
+// keep_pages: hold every page for the whole run, as a long-lived user of the database would; otherwise
+// each entry's page is mapped again on every read, since a page is unmapped when its last holder goes.
+void read_entries(benchmark::State& state, bool keep_pages) {
+    fixture& f = shared();
+    std::vector<char> buffer(4096);
+    std::size_t total = 0;
+    std::vector<clib::ref_ptr<clib::file_page>> kept;
+    for (std::uint64_t i = 0; keep_pages; ++i) {
+        clib::file_page* page = f.db->get_page(i);
+        if (!page) break;
+        kept.push_back(clib::ref_ptr<clib::file_page>::adopt(page));
+    }
+    for (auto _ : state) {
+        for (const std::string& name : f.names) {
+            auto entry = clib::ref_ptr<clib::file_chunk_wrap>::adopt(f.db->get_chunk_wrap(name.c_str()));
+            char* dst = buffer.data();
+            total += entry->get_data(0, entry->get_file_size(), dst);
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * entry_count);
+}
+
+void bigp_entries(benchmark::State& state) {
+    read_entries(state, false);
+}
+void bigp_entries_pages_held(benchmark::State& state) {
+    read_entries(state, true);
+}
+
+BENCHMARK(folder_files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bigp_entries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bigp_entries_pages_held)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(
+        argc, argv, {{"bigp_entries", "folder_files"}, {"bigp_entries_pages_held", "folder_files"}});
+}
