@@ -23,7 +23,8 @@ timer::timer(unsigned int interval, int times, void* extend, timer_func run, tim
       interval_(interval) {}
 
 bool timer::start() {
-    if (state_ == timer_state_running) pause();
+    // A running timer needs no pause request first: the scheduler unschedules a timer before applying
+    // any request for it, so the add alone moves its due tick.
     next_ = time_ex::get_tick() + interval_;
     state_ = timer_state_running;
     if (removal_queued_) {
@@ -151,6 +152,9 @@ void timer_manager_ex::pre_process() {
                 break;
         }
     }
+    // Keep the block for the next frame's requests.
+    requests.clear();
+    if (pending_.empty()) pending_.swap(requests);
 }
 
 bool timer_manager_ex::update(unsigned int) {

@@ -1,0 +1,24 @@
+#include "app/script_modules.h"
+
+namespace app {
+
+// Registration order of start-up: the UI modules first, then the service modules.
+const script_module* script_modules(std::size_t& count) {
+    static const script_module list[] = {
+        {"sui", nullptr},
+        {"sapp", nullptr},
+        {"guntil", nullptr},
+        {"gnet", nullptr},
+        {"gtime", nullptr},
+        {"gscript", nullptr},
+        {"sound", nullptr},
+        {"gupdate", nullptr},
+        {"s_system", nullptr},
+        {"gbuff", nullptr},
+        {"gfile", nullptr},
+    };
+    count = sizeof list / sizeof list[0];
+    return list;
+}
+
+}  // namespace app
