@@ -22,6 +22,8 @@
 
 namespace clib {
 
+class sdata_map_reader;
+
 class sdata_map : public refobject {
 public:
     using container = clib::map<sio_data, sio_data, sio_data_hash, std::equal_to<sio_data>>;
@@ -60,6 +62,9 @@ public:
     container::const_iterator begin() const { return map_.begin(); }
     container::const_iterator end() const { return map_.end(); }
 
+    // This container as a lazy reader, or null when it is not one.
+    virtual sdata_map_reader* as_reader() { return nullptr; }
+
 protected:
     sdata_map();
     ~sdata_map() override = default;
@@ -85,6 +90,7 @@ public:
     bool next(sio_data_buf& key, sio_data_buf& value);
     // The pair count of the header.
     std::uint32_t get_count() const { return entries_.count(); }
+    sdata_map_reader* as_reader() override { return this; }
 
 private:
     sdata_map_reader() = default;

@@ -1,7 +1,5 @@
 #include "core/sio_codec.h"
 
-#include <bit>
-
 #include "core/limits.h"
 #include "core/sio_data.h"
 
@@ -61,8 +59,10 @@ bool read_masked(sistream* in, unsigned mask, std::uint64_t& v) {
     mask &= 0xFF;
     v = 0;
     if (!mask) return true;
+    // Bits set in each nibble (the library's popcount is a call on this target).
+    static constexpr unsigned char nibble_bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     unsigned char buf[8];
-    const unsigned count = unsigned(std::popcount(mask));
+    const unsigned count = unsigned(nibble_bits[mask & 0x0F] + nibble_bits[mask >> 4]);
     if (!in->read_bytes(buf, count)) return false;
     const unsigned char* p = buf;
     for (unsigned i = 0; i < 8; ++i)
@@ -72,7 +72,7 @@ bool read_masked(sistream* in, unsigned mask, std::uint64_t& v) {
 
 bool read_form64(sistream* in, std::uint64_t& v) {
     std::uint8_t mask;
-    return in->read_uchar(mask) && read_masked(in, mask, v);
+    return in->read_bytes(&mask, 1) && read_masked(in, mask, v);
 }
 
 bool write_header(sostream* out, std::uint64_t size, std::uint32_t count) {
@@ -93,7 +93,8 @@ bool read_header(sistream* in, std::uint32_t& size, std::uint32_t& count) {
     std::uint64_t fields[2];
     for (std::uint64_t& f : fields) {
         std::uint8_t tag;
-        if (!in->read_uchar(tag) || (tag & 0xF0) != SIO_UINT || !read_masked(in, tag & 0x0F, f)) return false;
+        if (!in->read_bytes(&tag, 1) || (tag & 0xF0) != SIO_UINT || !read_masked(in, tag & 0x0F, f))
+            return false;
     }
     size = std::uint32_t(fields[0]);
     count = std::uint32_t(fields[1]);

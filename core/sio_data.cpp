@@ -301,9 +301,8 @@ void sio_data::adopt(std::uint32_t new_type, refobject* object) {
     }
 }
 
-void sio_data::clear() {
+void sio_data::release_object() {
     if (refobject* o = held_object()) o->del_ref();
-    value = 0;
 }
 
 // ---- sio_data: access
@@ -469,7 +468,7 @@ bool sio_data::unserializ(sistream* in) {
 
 bool sio_data::decode(sistream* in) {
     std::uint8_t tag;
-    if (!in->read_uchar(tag)) return false;
+    if (!in->read_bytes(&tag, 1)) return false;
     const std::uint32_t t = tag & 0xF0;
     const unsigned n = tag & 0x0F;
     switch (t) {

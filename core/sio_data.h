@@ -157,7 +157,11 @@ public:
     sio_data& operator<<(sio_list* list);
 
     // Drops the held object and zeroes the payload; the type is kept.
-    void clear();
+    void clear() {
+        // The object types are the four adjacent codes SIO_STRING .. SIO_LIST; scalars only zero.
+        if (value && type - SIO_STRING <= SIO_LIST - SIO_STRING) release_object();
+        value = 0;
+    }
 
     // The text of a SIO_STRING value holding a string; an empty text otherwise. Never null.
     const char* get_string() const;
@@ -230,6 +234,7 @@ protected:
 
     // The held object of an object type (null for other types).
     refobject* held_object() const;
+    void release_object();
     // Takes over a reference the caller owns, after dropping the held object.
     void adopt(std::uint32_t new_type, refobject* object);
 

@@ -20,6 +20,8 @@
 
 namespace clib {
 
+class sio_list_reader;
+
 class sio_list : public refobject {
 public:
     using container = clib::vector<sio_data>;
@@ -54,6 +56,9 @@ public:
     container::const_iterator begin() const { return values_.begin(); }
     container::const_iterator end() const { return values_.end(); }
 
+    // This container as a lazy reader, or null when it is not one.
+    virtual sio_list_reader* as_reader() { return nullptr; }
+
 protected:
     sio_list() = default;
     ~sio_list() override = default;
@@ -78,6 +83,7 @@ public:
     bool next(sio_data_buf& value);
     // The value count of the header.
     std::uint32_t get_count() const { return entries_.count(); }
+    sio_list_reader* as_reader() override { return this; }
 
 private:
     sio_list_reader() = default;

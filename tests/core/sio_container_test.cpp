@@ -242,32 +242,43 @@ TEST(sio_containers, encoding_stops_at_a_value_without_container_and_fails) {
 }
 
 TEST(sio_containers, damaged_headers_fail) {
-    const bytes cases[] = {
-        {},                                    // header missing
-        {0x61, 0x01},                          // count missing
-        {0x51, 0x00, 0x60},                    // size as a signed int
-        {0x00, 0x00},                          // size and count as booleans
-        {0x60, 0xA0},                          // count as a text
-        {0x6F, 0xFF, 0xFF, 0xFF, 0xFF, 0x60},  // 4 GiB of entries, none there
-        {0x61, 0x04, 0x61, 0x01, 0x51, 0x01},  // fewer bytes than the size
-        {0x61, 0x02, 0x61, 0x02, 0x51, 0x01},  // fewer entries than the count
+    // The readers take the bytes without decoding them, so a count beyond the entries shows only when
+    // walking.
+    struct {
+        bytes in;
+        bool reader_takes;
+    } cases[] = {
+        {{}, false},                                    // header missing
+        {{0x61, 0x01}, false},                          // count missing
+        {{0x51, 0x00, 0x60}, false},                    // size as a signed int
+        {{0x00, 0x00}, false},                          // size and count as booleans
+        {{0x60, 0xA0}, false},                          // count as a text
+        {{0x6F, 0xFF, 0xFF, 0xFF, 0xFF, 0x60}, false},  // 4 GiB of entries, none there
+        {{0x61, 0x04, 0x61, 0x01, 0x51, 0x01}, false},  // fewer bytes than the size
+        {{0x61, 0x02, 0x61, 0x02, 0x51, 0x01}, true},   // fewer entries than the count
     };
-    for (const bytes& c : cases) {
-        SCOPED_TRACE(testing::Message() << "case of " << c.size() << " bytes");
-        clib::simem_stream s1(c.data(), c.size(), false), s2(c.data(), c.size(), false);
-        clib::simem_stream s3(c.data(), c.size(), false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case of " << c.in.size() << " bytes");
+        clib::simem_stream s1(c.in.data(), c.in.size(), false), s2(c.in.data(), c.in.size(), false);
+        clib::simem_stream s3(c.in.data(), c.in.size(), false), s4(c.in.data(), c.in.size(), false);
         clib::sdata_map* m = clib::sdata_map::create();
         clib::sio_list* l = clib::sio_list::create();
         clib::sio_list_reader* lr = clib::sio_list_reader::create();
+        clib::sdata_map_reader* mr = clib::sdata_map_reader::create();
         EXPECT_FALSE(m->unserial(&s1));
         EXPECT_FALSE(l->unserial(&s2));
-        const bool reader_ok = lr->unserial(&s3);
-        clib::sio_data_buf v;
-        // A reader takes its bytes without decoding them: it finds a short count only when walking.
-        EXPECT_FALSE(reader_ok && lr->next(v) && lr->next(v));
+        ASSERT_EQ(lr->unserial(&s3), c.reader_takes);
+        ASSERT_EQ(mr->unserial(&s4), c.reader_takes);
+        if (c.reader_takes) {
+            clib::sio_data_buf k, v;
+            EXPECT_TRUE(lr->next(v));
+            EXPECT_FALSE(lr->next(v));
+            EXPECT_FALSE(mr->next(k, v));
+        }
         clib::sdata_map::del(m);
         clib::sio_list::del(l);
         clib::sio_list_reader::del(lr);
+        clib::sdata_map_reader::del(mr);
     }
     // A list value whose header is missing.
     const bytes d0 = {0xD0};
