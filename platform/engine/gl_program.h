@@ -25,12 +25,12 @@ public:
     bool reload();
 
     void use();
-    // Uploads the matrix stack's current model-view-projection when it differs from the last upload.
+    // On the program in use: uploads the matrix stack's model-view-projection when it differs from the
+    // last upload, and the uniform colour.
     void set_uniform_mvp();
     void set_uniform_color(const color4f& c);
 
     GLuint get_program() const { return program_; }
-    GLint get_uniform_color_location() const { return u_color_; }
 
 private:
     bool link();

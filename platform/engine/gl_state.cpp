@@ -70,6 +70,8 @@ void gl_state::blend_func(GLenum src, GLenum dst) {
 void gl_state::enable_vertex_attribs(unsigned flags) {
     cache& c = state();
     const GLuint locations[] = {vertex_attrib_position, vertex_attrib_color, vertex_attrib_tex_coords};
+    // A mask of the bits that change. (Comparing two bools per bit in this loop is miscompiled by
+    // gcc 12.2 at -O2: attributes that did change were skipped.)
     unsigned changed = c.attribs_known ? (flags ^ c.attribs) : 7u;
     for (unsigned i = 0; i < 3; ++i) {
         if (!((changed >> i) & 1u)) continue;

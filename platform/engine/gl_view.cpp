@@ -57,11 +57,6 @@ point gl_view::get_visible_origin() const {
     return {(design_.width - v.width) / 2, (design_.height - v.height) / 2};
 }
 
-void gl_view::set_viewport_in_points(float x, float y, float w, float h) {
-    glViewport(GLint(x * scale_x_ + viewport_.origin.x), GLint(y * scale_y_ + viewport_.origin.y),
-               GLsizei(w * scale_x_), GLsizei(h * scale_y_));
-}
-
 void gl_view::set_scissor_in_points(float x, float y, float w, float h) {
     gl_state::set_scissor_box({{x * scale_x_ + viewport_.origin.x, y * scale_y_ + viewport_.origin.y},
                                {w * scale_x_, h * scale_y_}});

@@ -43,8 +43,7 @@ public:
     size get_visible_size() const;
     point get_visible_origin() const;
 
-    // Viewport and scissor given in design points (origin bottom-left).
-    void set_viewport_in_points(float x, float y, float w, float h);
+    // Scissor box in design points (origin bottom-left).
     void set_scissor_in_points(float x, float y, float w, float h);
     bool is_scissor_enabled() const;
     rect get_scissor_rect() const;

@@ -78,18 +78,8 @@ stacks& the_stacks() {
 
 }  // namespace
 
-void matrix_stack::reset() {
-    stacks& s = the_stacks();
-    s.modelview.assign(1, mat4());
-    s.projection.assign(1, mat4());
-    s.mode = matrix_mode_modelview;
-}
-
 void matrix_stack::set_mode(matrix_mode mode) {
     the_stacks().mode = mode;
-}
-matrix_mode matrix_stack::get_mode() {
-    return the_stacks().mode;
 }
 
 void matrix_stack::push() {
@@ -105,6 +95,7 @@ void matrix_stack::pop() {
 void matrix_stack::load_identity() {
     the_stacks().current().back() = mat4();
 }
+
 void matrix_stack::load(const mat4& m) {
     the_stacks().current().back() = m;
 }
@@ -117,11 +108,9 @@ void matrix_stack::multiply(const mat4& m) {
 void matrix_stack::translate(float x, float y, float z) {
     multiply(mat4::translation(x, y, z));
 }
+
 void matrix_stack::scale(float x, float y, float z) {
     multiply(mat4::scaling(x, y, z));
-}
-void matrix_stack::rotate_z(float radians) {
-    multiply(mat4::rotation_z(radians));
 }
 
 const mat4& matrix_stack::top(matrix_mode mode) {
@@ -130,10 +119,6 @@ const mat4& matrix_stack::top(matrix_mode mode) {
 
 mat4 matrix_stack::mvp() {
     return top(matrix_mode_projection) * top(matrix_mode_modelview);
-}
-
-int matrix_stack::depth(matrix_mode mode) {
-    return int(the_stacks().of(mode).size());
 }
 
 }  // namespace engine

@@ -26,10 +26,7 @@ enum matrix_mode { matrix_mode_modelview, matrix_mode_projection };
 
 class matrix_stack {
 public:
-    // Both stacks become one identity matrix; the mode becomes model-view.
-    static void reset();
     static void set_mode(matrix_mode mode);
-    static matrix_mode get_mode();
 
     // Push duplicates the current top; pop of the last matrix is refused (the stack keeps one).
     static void push();
@@ -40,12 +37,10 @@ public:
     static void multiply(const mat4& m);
     static void translate(float x, float y, float z);
     static void scale(float x, float y, float z);
-    static void rotate_z(float radians);
 
     static const mat4& top(matrix_mode mode);
     // projection top * model-view top
     static mat4 mvp();
-    static int depth(matrix_mode mode);
 };
 
 }  // namespace engine

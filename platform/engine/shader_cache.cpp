@@ -220,9 +220,4 @@ void shader_cache::add_program(gl_program* program, const char* key) {
     }
 }
 
-void shader_cache::purge() {
-    for (auto& entry : programs_) entry.second->del_ref();
-    programs_.clear();
-}
-
 }  // namespace engine

@@ -34,8 +34,6 @@ public:
     gl_program* get_program(const char* key) const;
     // Adds or replaces a program under a key; the cache keeps a reference of its own.
     void add_program(gl_program* program, const char* key);
-    // Releases every program.
-    void purge();
 
 private:
     clib::map<clib::string, gl_program*> programs_;

@@ -63,10 +63,6 @@ void texture_cache::remove_texture(texture2d* texture) {
     }
 }
 
-void texture_cache::remove_texture_for_key(const char* key) {
-    if (texture2d* t = texture_for_key(key)) remove_texture(t);
-}
-
 void texture_cache::remove_all_textures() {
     auto all = std::move(textures_);
     textures_.clear();

@@ -24,13 +24,11 @@ public:
     texture2d* texture_for_key(const char* key) const;
 
     void remove_texture(texture2d* texture);
-    void remove_texture_for_key(const char* key);
     void remove_all_textures();
 
     // Makes every cached texture that has a reload record again from its file; false when one failed
     // (that texture stays without a GL texture).
     bool reload_all_textures();
-    unsigned count() const { return unsigned(textures_.size()); }
 
 private:
     clib::map<clib::string, texture2d*> textures_;

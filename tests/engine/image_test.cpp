@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/android/android_log.h"
 #include "platform/engine/application.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/message_box.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -176,6 +178,15 @@ TEST(engine_application, run_calls_the_launch_hook_and_answers_for_the_device) {
         EXPECT_STREQ(a.get_device_model(), "desk-1");
     }
     EXPECT_EQ(engine::application::shared_application(), nullptr);
+}
+
+TEST(engine_message_box, writes_title_and_message_to_the_log) {
+    platform::scoped_log_capture capture;
+    engine::message_box("no shader program for %s", "Assert error");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].priority, platform::log_error);
+    EXPECT_EQ(lines[0].text, "Assert error: no shader program for %s");
 }
 
 }  // namespace

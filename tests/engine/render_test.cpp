@@ -278,6 +278,16 @@ TEST_F(engine_render, a8_texture_draws_with_the_sprite_colour) {
     s->set_gray(true);
     frame();
     expect_pixel(56, 8, {150, 150, 150, 255}, 2);
+
+    // Dropping the GL texture keeps the object: nothing is drawn until its owner fills it again.
+    atlas->drop_gl_texture();
+    EXPECT_FALSE(atlas->has_gl_texture());
+    EXPECT_FALSE(atlas->update_sub_image(full, 0, 0, 2, 4));
+    frame();
+    expect_pixel(8, 8, {0, 0, 0, 0});
+    ASSERT_TRUE(atlas->init_with_data(alpha, engine::pixel_format_a8, 4, 4));
+    frame();
+    expect_pixel(8, 8, {150, 150, 150, 255}, 2);
     atlas->del_ref();
 }
 
