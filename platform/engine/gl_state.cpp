@@ -142,9 +142,11 @@ void gl_state::set_line_width(float width) {
 void gl_state::add_draw_calls(unsigned n) {
     state().draw_calls += n;
 }
+
 unsigned gl_state::get_draw_calls() {
     return state().draw_calls;
 }
+
 void gl_state::reset_draw_calls() {
     state().draw_calls = 0;
 }
