@@ -1,6 +1,5 @@
 #include "platform/engine/image.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <strings.h>
 
@@ -8,6 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include "core/limits.h"
 #include "core/memory_manager.h"
@@ -87,8 +90,13 @@ bool decode_jpeg(const unsigned char* bytes, std::size_t length, jpeg_job* job, 
         return false;
     }
     jpeg_create_decompress(&job->cinfo);
+    // The decoder's own buffers (whole-image coefficients of a progressive file) are bounded too.
+    job->cinfo.mem->max_memory_to_use = clib::max_input_alloc;
     jpeg_mem_src(&job->cinfo, bytes, static_cast<unsigned long>(length));
     if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK) jpeg_fail(j_common_ptr(&job->cinfo));
+    if (std::uint64_t(job->cinfo.image_width) * job->cinfo.image_height * 3 > clib::max_input_alloc) {
+        jpeg_fail(j_common_ptr(&job->cinfo));
+    }
     job->cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&job->cinfo);
     if (job->cinfo.output_components != 3) jpeg_fail(j_common_ptr(&job->cinfo));

@@ -14,7 +14,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"
-#include "tests/support/gl_context.h"
+#include "tools/picture_writer.h"
 
 namespace {
 
@@ -30,22 +30,15 @@ protected:
         // 3 x 2 RGBA with a transparent pixel; 2 x 2 RGB; 8 x 8 jpg of one colour.
         const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
                                      1,   2, 3, 255, 4, 5,   6, 255, 7, 8, 9,   255};
-        png = encode_png(rgba, 3, 2, 4);
+        png = picture_writer::encode_png(rgba, 3, 2, 4);
         const std::uint8_t rgb[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-        png_rgb = encode_png(rgb, 2, 2, 3);
+        png_rgb = picture_writer::encode_png(rgb, 2, 2, 3);
         std::vector<std::uint8_t> solid(8 * 8 * 3);
         for (std::size_t i = 0; i < solid.size(); i += 3)
             solid[i] = 50, solid[i + 1] = 100, solid[i + 2] = 150;
-        jpg = test_support::encode_jpg(solid.data(), 8, 8, 100);
+        jpg = picture_writer::encode_jpg(solid.data(), 8, 8, 100);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::vector<std::uint8_t> encode_png(const std::uint8_t* pixels, int w, int h, int channels) {
-        std::string path = dir + "/tmp.png";
-        EXPECT_TRUE(test_support::write_png(path, pixels, w, h, channels));
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
 
     std::string write(const char* name, const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
         std::string path = dir + "/" + name;

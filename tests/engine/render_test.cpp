@@ -21,6 +21,7 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
 #include "tests/support/gl_context.h"
+#include "tools/picture_writer.h"
 
 namespace {
 
@@ -344,11 +345,6 @@ private:
     std::string path_;
 };
 
-std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Writes a 44-byte block of junk followed by the picture bytes.
 void write_with_header(const std::string& path, const std::vector<std::uint8_t>& picture) {
     const std::string header(44, char(0xA5));
@@ -363,11 +359,10 @@ void write_pictures(const temp_dir& dir) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = 10, rgba[i + 1] = 200, rgba[i + 2] = 30, rgba[i + 3] = 255;
     }
-    ASSERT_TRUE(test_support::write_png(dir.file("plain.png"), rgba.data(), 8, 8, 4));
-    write_with_header(dir.file("skip.png"), read_file(dir.file("plain.png")));
+    write_with_header(dir.file("skip.png"), picture_writer::encode_png(rgba.data(), 8, 8, 4));
     std::vector<std::uint8_t> rgb(16 * 16 * 3);
     for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 40, rgb[i + 2] = 90;
-    write_with_header(dir.file("skip.jpg"), test_support::encode_jpg(rgb.data(), 16, 16, 95));
+    write_with_header(dir.file("skip.jpg"), picture_writer::encode_jpg(rgb.data(), 16, 16, 95));
 }
 
 TEST_F(engine_render, textures_decode_from_png_and_jpg_files_behind_a_skip) {

@@ -3,12 +3,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
-#include <jpeglib.h>
-#include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "tools/picture_writer.h"
 
 namespace test_support {
 
@@ -122,55 +120,7 @@ std::vector<std::uint8_t> gl_context::read_pixels() const {
 
 bool gl_context::write_png(const std::string& path) const {
     std::vector<std::uint8_t> pixels = read_pixels();
-    return test_support::write_png(path, pixels.data(), width_, height_, 4);
-}
-
-bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(width);
-    img.height = png_uint_32(height);
-    switch (channels) {
-        case 1:
-            img.format = PNG_FORMAT_GRAY;
-            break;
-        case 3:
-            img.format = PNG_FORMAT_RGB;
-            break;
-        case 4:
-            img.format = PNG_FORMAT_RGBA;
-            break;
-        default:
-            return false;
-    }
-    return png_image_write_to_file(&img, path.c_str(), 0, pixels, 0, nullptr) != 0;
-}
-
-std::vector<std::uint8_t> encode_jpg(const std::uint8_t* rgb, int width, int height, int quality) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long out_size = 0;
-    jpeg_mem_dest(&cinfo, &out, &out_size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t(cinfo.next_scanline) * width * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + out_size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return picture_writer::write_png(path, pixels.data(), width_, height_, 4);
 }
 
 }  // namespace test_support

@@ -1,6 +1,6 @@
 // test_support::gl_context: the one GL helper of the tests. It makes an OpenGL ES 2.0 context on a
 // headless EGL pbuffer of a given size (Mesa's llvmpipe here), makes it current on the calling thread,
-// reads pixels back and writes them as PNG (and writes PNG and JPEG fixtures). recreate() throws the context
+// reads pixels back and writes them as PNG. recreate() throws the context
 // away and makes a new one of the same size, as a device does after losing its GL context. One thread at a
 // time.
 #pragma once
@@ -45,10 +45,5 @@ private:
     void* context_ = nullptr;
     std::string error_;
 };
-
-// Picture writers for fixtures. write_png takes 8-bit pixels (channels 1 gray, 3 RGB or 4 RGBA; rows
-// from the top); encode_jpg takes RGB pixels and gives the JPEG file's bytes (quality 1..100).
-bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels);
-std::vector<std::uint8_t> encode_jpg(const std::uint8_t* rgb, int width, int height, int quality);
 
 }  // namespace test_support
