@@ -301,7 +301,8 @@ TEST(sio_data, copies_share_objects_and_count_references) {
         clib::sio_data c;
         c = b;
         EXPECT_EQ(s->get_ref(), 4);
-        c = c;
+        const clib::sio_data& same = c;
+        c = same;
         EXPECT_EQ(s->get_ref(), 4);
         clib::sio_data d(std::move(c));
         EXPECT_EQ(c.type, clib::SIO_BOOL);
