@@ -133,14 +133,6 @@ bool take_transient_block(sistream* in, std::uint32_t size, entry_block& block) 
     return take_block(in, size, block);
 }
 
-void truncate(somem_stream& stream, std::size_t mark) {
-    if (mark >= stream.get_data_size()) return;
-    if (mark == 0)
-        stream.clear();
-    else
-        stream = somem_stream(stream.get_data(), mark);
-}
-
 nesting::nesting() : ok_(current_depth < max_decode_depth) {
     if (ok_) ++current_depth;
 }
@@ -191,9 +183,15 @@ bool encoded_entries::write(sostream* out) const {
 }
 
 void encoded_entries::rollback(std::size_t mark) {
-    // A refused growth empties the stream and takes the entries before with it.
-    if (stream_.get_data_size() < mark) count_ = 0;
-    truncate(stream_, mark);
+    const std::size_t size = stream_.get_data_size();
+    if (size < mark) {
+        // A refused growth empties the stream and takes the entries before with it.
+        count_ = 0;
+    } else if (mark == 0) {
+        stream_.clear();
+    } else if (mark < size) {
+        stream_ = somem_stream(stream_.get_data(), mark);
+    }
 }
 
 }  // namespace sio_codec

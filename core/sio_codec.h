@@ -50,9 +50,6 @@ bool take_block(sistream* in, std::uint32_t size, entry_block& block);
 // keeps): a stream with memory of its own hands out a view without a copy.
 bool take_transient_block(sistream* in, std::uint32_t size, entry_block& block);
 
-// Takes a stream back to its first mark bytes (after an entry that failed to encode part-way).
-void truncate(somem_stream& stream, std::size_t mark);
-
 // Bounds the nesting of containers being decoded or encoded on this thread. A level that would go
 // beyond max_decode_depth is refused: ok() is then false and the caller fails.
 class nesting {
@@ -138,6 +135,7 @@ public:
     std::uint32_t count() const { return count_; }
 
 private:
+    // Takes the stream back to its first mark bytes, after an entry that failed to encode part-way.
     void rollback(std::size_t mark);
 
     somem_stream stream_;
@@ -152,19 +150,15 @@ bool write_container(sostream* out, const Range& entries, F&& encode) {
     if (!out) return false;
     nesting level;
     if (!level.ok()) return false;
-    somem_stream bytes;
-    std::uint32_t count = 0;
+    encoded_entries bytes;
     bool whole = true;
     for (const auto& entry : entries) {
-        const std::size_t mark = bytes.get_data_size();
-        if (!encode(static_cast<sostream*>(&bytes), entry)) {
-            truncate(bytes, mark);
+        if (!bytes.add([&](sostream* s) { return encode(s, entry); })) {
             whole = false;
             break;
         }
-        ++count;
     }
-    return write_block(out, bytes.get_data(), bytes.get_data_size(), count) && whole;
+    return bytes.write(out) && whole;
 }
 
 // Decodes a plain container: the header, then count runs of decode(stream) over the entry bytes. False
