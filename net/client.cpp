@@ -67,7 +67,7 @@ void client::set_handle(ihandle* h) {
 bool client::live() {
     int state = state_.load();
     if (state == session_connecting || state == session_connected) return true;
-    if (reading_.load() || writing_.load()) return true;
+    if (reading_.load() || writing_.load() || connect_pending_.load()) return true;
     std::lock_guard<std::mutex> lock(close_lock_);
     return close_posted_;
 }
@@ -110,6 +110,7 @@ bool client::asyc_connect(const char* host, const char* port) {
         return false;
     }
     state_.store(session_connecting);
+    connect_pending_.store(true);
     hold();
     asio::post(strand_, [this, endpoints] { begin_connect(endpoints); });
     return true;
@@ -146,6 +147,8 @@ void client::handle_connect(const boost::system::error_code& ec) {
         reading_.store(false);
         state_.store(session_idle);
     }
+    // Cleared last: a close that waits for the connect is delivered after it.
+    connect_pending_.store(false);
     register_event();
     drop();
 }
@@ -224,6 +227,7 @@ void client::do_close() {
 }
 
 void client::dispose() {
+    connect_pending_.store(false);
     writing_.store(false);
     reading_.store(false);
     timer_armed_.store(false);
@@ -633,7 +637,7 @@ void client::nupdate() {
             return;
         }
         if (bits) h->error(this, bits);
-        if (close_pending_.load() && !reading_.load() && !writing_.load()) {
+        if (close_pending_.load() && !reading_.load() && !writing_.load() && !connect_pending_.load()) {
             close_pending_.store(false);
             h->close(this);
         } else if (!bits && time_out_pending_.load() && state_.load() != session_closed) {
@@ -650,7 +654,7 @@ void client::nupdate() {
         }
     }
     if (closed_.load() && state_.load() == session_closed && !writing_.load() && !reading_.load() &&
-        !timer_armed_.load())
+        !connect_pending_.load() && !timer_armed_.load())
         forget_manager_filing();
 }
 

@@ -137,6 +137,7 @@ private:
     std::atomic<bool> connection_pending_{false};
     std::atomic<bool> writing_{false};
     std::atomic<bool> reading_{false};
+    std::atomic<bool> connect_pending_{false};  // an asynchronous connect is in flight
     std::atomic<bool> close_pending_{false};
     std::atomic<bool> time_out_pending_{false};
     std::atomic<bool> send_empty_wanted_{false};

@@ -141,6 +141,22 @@ TEST_F(client_test, silence_brings_three_pings_then_a_time_out) {
     EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "time_out"}));
 }
 
+TEST_F(client_test, a_hanging_connect_reports_its_time_out_and_fails_when_closed) {
+    peer::listener l(0);
+    peer::connection filler = peer::connection::dial(l.port());
+    ASSERT_TRUE(filler.valid());
+    recorder r;
+    auto c = make(r);
+    c->set_time_out(30);
+    ASSERT_TRUE(c->asyc_connect("127.0.0.1", l.port_text().c_str()));
+    ASSERT_TRUE(pump_until([&] { return r.saw("time_out"); }));
+    EXPECT_EQ(c->get_state(), clib::session_connecting);
+    c->close();
+    ASSERT_TRUE(pump_until([&] { return r.saw("error 4") && manager->client_count() == 0; }));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"time_out", "error 4"}));
+    EXPECT_EQ(c->get_state(), clib::session_idle);
+}
+
 TEST_F(client_test, answered_pings_keep_the_line_alive) {
     peer::listener l;
     recorder r;

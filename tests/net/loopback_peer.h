@@ -166,15 +166,16 @@ private:
 
 class listener {
 public:
-    // Listens on 127.0.0.1 with an ephemeral port.
-    listener() {
+    // Listens on 127.0.0.1 with an ephemeral port. With a backlog of 0 the kernel queues one connection
+    // that nobody accepts and leaves later ones hanging in their connect.
+    explicit listener(int backlog = 64) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = 0;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 64);
+        ::listen(fd_, backlog);
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
