@@ -133,7 +133,8 @@ void client::begin_connect(tcp::resolver::results_type endpoints) {
 
 void client::handle_connect(const boost::system::error_code& ec) {
     time_out_process();
-    if (!ec) {
+    // A connect that succeeded just before a close reached the strand counts as aborted.
+    if (!ec && !closed_.load()) {
         state_.store(session_connected);
         connection_pending_.store(true);
         read_header();
