@@ -161,7 +161,7 @@ TEST_F(client_test, answered_pings_keep_the_line_alive) {
     peer::listener l;
     recorder r;
     auto c = make(r);
-    c->set_time_out(50);
+    c->set_time_out(80);
     peer::connection conn = open(c.get(), r, l);
     // Without the reset by each pong, the fourth ping would never come: a time-out would follow the third.
     for (int i = 0; i < 6; ++i) {

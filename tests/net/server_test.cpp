@@ -142,7 +142,9 @@ TEST_F(server_test, dispatching_handler_echoes_its_range_and_closes_a_silent_lin
         return s->client_count() == 0;
     }));
     while (auto p = c.read_package(std::chrono::milliseconds(100))) pings += p->id == 0;
-    EXPECT_EQ(pings, 3);
+    // Three pings follow the last read (a slow frame between the echoes may have let one more go out
+    // before it); the exact count of a silent line is the client test's.
+    EXPECT_GE(pings, 3);
     EXPECT_TRUE(c.wait_closed());
 }
 
