@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/file_util.h"
 #include "core/limits.h"
 #include "core/memory_manager.h"
 
@@ -38,6 +39,11 @@ bytebuffer::bytebuffer(const char* src, int len) {
     if (src && len > 0 && adopt_copy(src, len)) step_ = len;
 }
 
+bytebuffer::bytebuffer(const char* path) {
+    load_from_file(path);
+    cursor_ = data_;
+}
+
 bytebuffer::bytebuffer(const bytebuffer& other) : object(other) {
     long long capacity = other.step_ > other.size_ ? other.step_ : other.size_;
     if (capacity <= 0 || !(data_ = new_block(capacity))) return;
@@ -59,6 +65,9 @@ bytebuffer* bytebuffer::create(int len) {
 }
 bytebuffer* bytebuffer::create(const char* src, int len) {
     return new bytebuffer(src, len);
+}
+bytebuffer* bytebuffer::create(const char* path) {
+    return new bytebuffer(path);
 }
 void bytebuffer::remove(bytebuffer* buffer) {
     delete buffer;
@@ -380,6 +389,45 @@ int bytebuffer::skip_float(int n, BYTEBUFFER_SKEP_TYPE_ origin) {
 }
 int bytebuffer::skip_double(int n, BYTEBUFFER_SKEP_TYPE_ origin) {
     return skip_by(8LL * n, origin);
+}
+
+bool bytebuffer::load_from_file(const char* path) {
+    if (!path) {
+        std::printf("assert %s\n", "load_from_file");
+        return false;
+    }
+    clib::string real;
+    if (!file_util::fexist(path, real) || real.empty()) return false;
+    std::FILE* file = std::fopen(real.c_str(), "rb");
+    if (!file) return false;
+    bool loaded = false;
+    long long len = -1;
+    if (::fseeko(file, 0, SEEK_END) == 0) len = (long long)::ftello(file);
+    if (len >= 0 && len <= max_block && ::fseeko(file, 0, SEEK_SET) == 0 && check(int(len)) &&
+        file_util::read_data(cursor_, std::uint32_t(len), file) == std::uint64_t(len)) {
+        cursor_ += len;
+        if (get_position() > size_) size_ = get_position();
+        loaded = true;
+    }
+    std::fclose(file);
+    return loaded;
+}
+
+bool bytebuffer::save_to_file(const char* path) {
+    if (!path) {
+        std::printf("assert %s\n", "save_to_file");
+        return false;
+    }
+    if (size_ > 0)
+        return file_util::write_data(path, data_, std::uint32_t(size_), false, false, 4) == unsigned(size_);
+    // Nothing to write: the copy becomes an empty file.
+    clib::string real;
+    file_util::get_write_path(path, real);
+    file_util::mkfiledir(real.c_str(), true);
+    std::FILE* file = std::fopen(real.c_str(), "wb");
+    file_util::clear_cache(path, false);
+    if (!file) return false;
+    return std::fclose(file) == 0;
 }
 
 }  // namespace clib

@@ -27,6 +27,8 @@ public:
     explicit bytebuffer(int len);
     // A copy of len bytes; size = step = len (empty for a null source or len <= 0).
     bytebuffer(const char* src, int len);
+    // The file of a logical name (load_from_file), cursor at the start; empty when it cannot be loaded.
+    explicit bytebuffer(const char* path);
     // The same size, step, cursor offset and bytes, in a block of its own.
     bytebuffer(const bytebuffer& other);
     bytebuffer& operator=(const bytebuffer&) = delete;
@@ -35,6 +37,7 @@ public:
     // New buffers from the shared memory manager (null when it is exhausted); remove deletes one.
     static bytebuffer* create(int len);
     static bytebuffer* create(const char* src, int len);
+    static bytebuffer* create(const char* path);
     static void remove(bytebuffer* buffer);
 
     char* get_data() const { return data_; }
@@ -121,6 +124,15 @@ public:
     int skip_int(int n, BYTEBUFFER_SKEP_TYPE_ origin);
     int skip_float(int n, BYTEBUFFER_SKEP_TYPE_ origin);
     int skip_double(int n, BYTEBUFFER_SKEP_TYPE_ origin);
+
+    // Reads the writable copy of a logical name whole at the cursor (cursor and size move past it). False
+    // for a name found only in the packaged assets or the database, a missing or unreadable file, a
+    // file beyond the allocation cap, or a short read; a null name also prints "assert load_from_file".
+    bool load_from_file(const char* path);
+    // Writes the size bytes from the start to the writable copy of a logical name, creating its folder;
+    // the copy is replaced only by a complete file. False when it cannot be written; a null name also
+    // prints "assert save_to_file".
+    bool save_to_file(const char* path);
 
 private:
     bool adopt_copy(const char* src, long long len);

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/file_util.h"
 #include "core/memory_manager.h"
+#include "tests/support/file_root.h"
 
 namespace {
 
@@ -234,6 +237,56 @@ TEST(bytebuffer, buffers_from_buffers) {
     EXPECT_EQ(bytes_of(*made), "xy");
     bytebuffer::remove(made);
     bytebuffer::remove(nullptr);
+}
+
+class bytebuffer_files : public test_support::file_root {};
+
+TEST_F(bytebuffer_files, save_and_load_round_trip) {
+    bytebuffer out(0);
+    std::vector<char> bytes = test_support::pattern_bytes(5000);
+    ASSERT_TRUE(out.write_bytes(bytes.data(), int(bytes.size())));
+    EXPECT_TRUE(out.save_to_file("save/one.bin"));
+    EXPECT_EQ(test_support::read_file(copy_path("save/one.bin")), bytes);
+    EXPECT_EQ(clib::file_util::fsize("save/one.bin", false), 5000);
+
+    bytebuffer in("save/one.bin");
+    EXPECT_EQ(in.get_data_size(), 5000);
+    EXPECT_EQ(in.get_position(), 0);
+    EXPECT_EQ(std::vector<char>(in.get_data(), in.get_data() + in.get_data_size()), bytes);
+
+    // Loading into a buffer that holds data appends at the cursor.
+    bytebuffer more("ab", 2);
+    more.set_position(2);
+    EXPECT_TRUE(more.load_from_file("save/one.bin"));
+    EXPECT_EQ(more.get_data_size(), 5002);
+    EXPECT_EQ(more.get_position(), 5002);
+    EXPECT_EQ(std::string(more.get_data(), 2), "ab");
+
+    // A smaller save replaces the whole copy; an empty buffer saves an empty file.
+    EXPECT_TRUE(bytebuffer("xyz", 3).save_to_file("save/one.bin"));
+    EXPECT_EQ(test_support::read_file(copy_path("save/one.bin")), (std::vector<char>{'x', 'y', 'z'}));
+    EXPECT_TRUE(bytebuffer(0).save_to_file("save/empty.bin"));
+    bytebuffer empty("save/empty.bin");
+    EXPECT_EQ(empty.get_data_size(), 0);
+    EXPECT_TRUE(clib::file_util::fexist("save/empty.bin", false));
+}
+
+TEST_F(bytebuffer_files, only_a_writable_copy_is_loaded) {
+    put_asset("asset/only.bin", test_support::pattern_bytes(10));
+    bytebuffer b(0);
+    EXPECT_FALSE(b.load_from_file("asset/only.bin"));
+    EXPECT_FALSE(b.load_from_file("missing.bin"));
+    EXPECT_EQ(b.get_data_size(), 0);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(b.load_from_file(nullptr));
+    EXPECT_FALSE(b.save_to_file(nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "assert load_from_file\nassert save_to_file\n");
+
+    bytebuffer* made = bytebuffer::create("missing.bin");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_data(), nullptr);
+    bytebuffer::remove(made);
 }
 
 }  // namespace
