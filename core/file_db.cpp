@@ -147,7 +147,7 @@ void file_chunk_wrap::release(bool by_db) {
 
 file_chunk* file_chunk_wrap::prepare_chunk() {
     std::lock_guard<std::mutex> lock(chunk_mutex_);
-    if (!chunk_) chunk_ = new file_chunk(db_, this);
+    if (!chunk_) chunk_ = new file_chunk(db_);
     return chunk_;
 }
 
@@ -176,7 +176,7 @@ bool file_chunk_wrap::in_one_page(std::uint64_t offset, std::uint64_t length) co
     return first / page == (first + length - 1) / page;
 }
 
-file_chunk::file_chunk(file_read_db* db, file_chunk_wrap* wrap) : db_(db), wrap_(wrap) {}
+file_chunk::file_chunk(file_read_db* db) : db_(db) {}
 
 file_chunk::~file_chunk() {
     dispose();

@@ -141,7 +141,7 @@ private:
 // database.
 class file_chunk : public object {
 public:
-    file_chunk(file_read_db* db, file_chunk_wrap* wrap);
+    explicit file_chunk(file_read_db* db);
     ~file_chunk() override;
     // The page, kept for the chunk's life; 0 beyond the last page.
     file_page* get_page(std::uint64_t index);
@@ -152,7 +152,6 @@ public:
 
 private:
     ref_ptr<file_read_db> db_;
-    file_chunk_wrap* wrap_;
     std::mutex mutex_;
     clib::map<std::uint64_t, ref_ptr<file_page>> pages_;
 };
