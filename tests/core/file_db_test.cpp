@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/file.h"
 #include "tests/support/file_root.h"
 
 using clib::ref_ptr;
@@ -246,6 +247,27 @@ TEST_F(file_db_test, writer_refuses_duplicates_and_reads_its_base_folder) {
     auto db = load("w.bigp");
     ASSERT_TRUE(db);
     EXPECT_EQ(read_entry(db.get(), "ui/a.sui"), pattern_bytes(33));
+}
+
+// A database file cut short after it was loaded: pages past the new end are never mapped (touching them
+// would kill the process), and every copy of the entry reports the failure.
+TEST_F(file_db_test, file_cut_after_loading_reads_short) {
+    const std::uint32_t page = clib::file_util::gfile_map::get_page_size();
+    const auto data = pattern_bytes(2 * page, 5);
+    ASSERT_NE(register_db("cut.bigp", {{"cut/entry", data}}), nullptr);
+    std::filesystem::resize_file(copy_path("cut.bigp"), page + 10);
+    auto entry =
+        ref_ptr<clib::file_chunk_wrap>::adopt(clib::file_db_manager::get_instance().find_file("cut/entry"));
+    ASSERT_TRUE(entry);
+    std::vector<char> out(data.size());
+    char* dst = out.data();
+    const std::uint64_t got = entry->get_data(0, out.size(), dst);
+    EXPECT_LT(got, out.size());
+    EXPECT_EQ(std::memcmp(out.data(), data.data(), std::size_t(got)), 0);
+    auto f = ref_ptr<clib::file>::adopt(new clib::file);
+    EXPECT_FALSE(f->open("cut/entry", "rb"));
+    EXPECT_FALSE(clib::file_util::fcopy("cut/entry", "cut/copy"));
+    EXPECT_EQ(clib::file_util::fsize("cut/copy", false), -1);
 }
 
 }  // namespace
