@@ -7,6 +7,11 @@
 // then ends the director on the GL thread instead of drawing: the animation stops, every scheduled
 // update and the running scene are released, and the GL view's end hook runs (the host then ends the
 // process). GL thread only, except end() and is_end_requested().
+//
+// After the GL context was re-created, the renderer rebuilds the drawing state in this order:
+// draw_primitives::init(), gl_state::invalidate(), shader_cache::reload_default_shaders(),
+// texture_cache::reload_all_textures(), the notification "event_come_to_foreground", and
+// set_gl_default_values(). Other textures are refilled by their owners from their reload records.
 #pragma once
 
 #include <atomic>
@@ -49,6 +54,7 @@ public:
     // clear colour transparent black, then the projection again.
     void set_gl_default_values();
 
+    // The frame-statistics flag is recorded; this platform draws no statistics on screen.
     bool is_display_stats() const { return display_stats_; }
     void set_display_stats(bool on) { display_stats_ = on; }
     // Statistics of the frames drawn so far.

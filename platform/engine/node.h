@@ -15,7 +15,8 @@
 // - a virtual visit and a transform() that applies the node's transform to the current model-view.
 //
 // Ownership: the child list holds one reference per child; the parent pointer holds none. Destroying
-// a node releases its children. GL thread only.
+// a node releases its children; a node that only points at it (set_parent) is not told, so its
+// owner clears that pointer first. GL thread only.
 #pragma once
 
 #include "core/memory_allocator.h"
