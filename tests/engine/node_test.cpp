@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory_manager.h"
+#include "platform/engine/gl_state.h"
 #include "platform/engine/sprite.h"
 
 namespace {
@@ -162,6 +163,32 @@ TEST(engine_node, sprite_holds_its_texture_and_takes_the_rectangle_size) {
     EXPECT_EQ(t->get_reload_record()->path, "ui/a.png");
     t->del_ref();
     EXPECT_EQ(engine::texture2d::live_count(), live - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(engine_gl_state, intersect_keeps_touching_boxes_and_refuses_disjoint_ones) {
+    struct overlap {
+        engine::rect a, b;
+        bool ok;
+        engine::rect out;
+    };
+    const overlap cases[] = {
+        {{{0, 0}, {10, 10}}, {{5, 5}, {10, 10}}, true, {{5, 5}, {5, 5}}},
+        {{{0, 0}, {10, 10}}, {{10, 0}, {5, 5}}, true, {{10, 0}, {0, 5}}},
+        {{{0, 0}, {10, 10}}, {{2, 3}, {4, 4}}, true, {{2, 3}, {4, 4}}},
+        {{{0, 0}, {10, 10}}, {{11, 0}, {5, 5}}, false, {}},
+        {{{0, 0}, {10, 10}}, {{0, -6}, {5, 5}}, false, {}},
+    };
+    for (const overlap& c : cases) {
+        engine::rect out;
+        EXPECT_EQ(engine::gl_state::intersect(c.a, c.b, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out, c.out);
+        }
+    }
 }
 
 }  // namespace
