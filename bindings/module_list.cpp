@@ -1,4 +1,7 @@
 #include "app/script_modules.h"
+#include "bindings/gbuff.h"
+#include "bindings/gscript.h"
+#include "bindings/gtime.h"
 
 namespace app {
 
@@ -9,12 +12,12 @@ const script_module* script_modules(std::size_t& count) {
         {"sapp", nullptr},
         {"guntil", nullptr},
         {"gnet", nullptr},
-        {"gtime", nullptr},
-        {"gscript", nullptr},
+        {"gtime", &luaopen_gtime},
+        {"gscript", &luaopen_gscript},
         {"sound", nullptr},
         {"gupdate", nullptr},
         {"s_system", nullptr},
-        {"gbuff", nullptr},
+        {"gbuff", &luaopen_gbuff},
         {"gfile", nullptr},
     };
     count = sizeof list / sizeof list[0];

@@ -403,8 +403,10 @@ void append_prototype(std::string& out, std::index_sequence<I...>) {
 
 // The operation behind one generated function: F is a function or member function pointer, Op the
 // native operation's qualified name (count and kind messages), Sym the Lua-facing symbol (object
-// conversion messages, overload lists).
-template <auto F, fixed_string Op, fixed_string Sym>
+// conversion messages, overload lists). SelfFirst says that argument 1 is the object of a method call,
+// which may not be nil; it is true for member functions and, through method_op, for a free function
+// that stands as a method (its first parameter the object).
+template <auto F, fixed_string Op, fixed_string Sym, bool SelfFirst = fn_traits<decltype(F)>::is_method>
 struct operation {
     using traits = fn_traits<decltype(F)>;
     using args = typename traits::args;
@@ -465,14 +467,14 @@ private:
     template <std::size_t I>
     static bool kind_ok(lua_State* L) {
         int idx = static_cast<int>(I) + 1;
-        if constexpr (traits::is_method && I == 0) {
+        if constexpr (SelfFirst && I == 0) {
             if (lua_isnil(L, idx)) return false;
         }
         return arg_kind<arg_t<I>>::check(L, idx);
     }
 
     template <std::size_t... I>
-    static int first_bad_kind(lua_State* L, std::index_sequence<I...>) {
+    static int first_bad_kind([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         int bad = 0;
         ((bad == 0 && !kind_ok<I>(L) ? (bad = static_cast<int>(I) + 1) : 0), ...);
         return bad;
@@ -490,7 +492,7 @@ private:
         if constexpr (is_object_arg<arg_t<I>>::value) {
             bool ok = true;
             std::get<I>(values) = arg_kind<arg_t<I>>::convert(L, static_cast<int>(I) + 1, ok);
-            if constexpr (traits::is_method && I == 0) {
+            if constexpr (SelfFirst && I == 0) {
                 if (ok && !std::get<I>(values)) return false;  // a cleared object cannot be called
             }
             return ok;
@@ -499,7 +501,8 @@ private:
     }
 
     template <std::size_t... I>
-    static int convert_objects(lua_State* L, args& values, std::index_sequence<I...>) {
+    static int convert_objects([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
+                               std::index_sequence<I...>) {
         int bad = 0;
         ((bad == 0 && !convert_object<I>(L, values) ? (bad = static_cast<int>(I) + 1) : 0), ...);
         return bad;
@@ -515,7 +518,7 @@ private:
     }
 
     template <std::size_t... I>
-    static bool any_negative(lua_State* L, std::index_sequence<I...>) {
+    static bool any_negative([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         return (negative<I>(L) || ...);
     }
 
@@ -526,7 +529,8 @@ private:
     }
 
     template <std::size_t... I>
-    static void convert_values(lua_State* L, args& values, std::index_sequence<I...>) {
+    static void convert_values([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
+                               std::index_sequence<I...>) {
         (convert_value<I>(L, values), ...);
     }
 
@@ -575,6 +579,10 @@ template <class Op>
 int generated(lua_State* L) {
     return Op::call(L);
 }
+
+// A free function F(C*, ...) called as a method of C.
+template <auto F, fixed_string Op, fixed_string Sym>
+using method_op = operation<F, Op, Sym, true>;
 
 // A generated module function: operation name and symbol are both `name`.
 template <auto F, fixed_string Name>

@@ -70,6 +70,10 @@ int folder_two(const char*, bool) {
 int folder_one(const char*) {
     return 1;
 }
+// A free function standing as a method of base.
+long long widened(base* b, long long v) {
+    return b->who() * v;
+}
 
 }  // namespace toy
 
@@ -112,6 +116,7 @@ class_record base_class{
         {"echo_s", gen<&toy::base::echo_s, "toy::base::echo_s", "base_echo_s">},
         {"null_text", gen<&toy::base::null_text, "toy::base::null_text", "base_null_text">},
         {"self", gen<&toy::base::self, "toy::base::self", "base_self">},
+        {"widened", &generated<method_op<&toy::widened, "toy::base::widened", "base_widened">>},
         {"__gc", &release_collector<toy::base, "toy::base::__gc">},
     },
     {},
@@ -258,6 +263,10 @@ TEST_F(swrap_test, messages_of_refused_calls) {
          "ERR:Error in toy::base::echo_s (arg 2), expected 'char const *' got 'table'"},
         {"return b:negate(1)", "ERR:Error in toy::base::negate (arg 2), expected 'bool' got 'number'"},
         {"return b:echo_u(-1)", "ERR:number must not be negative"},
+        {"return b.widened(nil, 1)",
+         "ERR:Error in toy::base::widened (arg 1), expected 'toy::base *' got 'nil'"},
+        {"return b.widened(o, 1)",
+         "ERR:Error in base_widened (arg 1), expected 'toy::base *' got 'toy::other *'"},
         {"return b:echo_u(0/0)", "ERR:number must not be negative"},
         {"return toy.who_of(5)", "ERR:Error in who_of (arg 1), expected 'toy::base *' got 'number'"},
     };
@@ -286,6 +295,7 @@ TEST_F(swrap_test, conversions) {
         {"return b:echo_s(nil)", "(null)"},
         {"return b:echo_s('ab\\0cd')", "ab"},
         {"return b:null_text()", "nil"},
+        {"return b:widened(2^40)", "1099511627776"},
         {"return b:echo_uc(300)", "44"},
         {"return b:add(2.9, 0)", "2"},
         {"return b:add(-2.9, 0)", "-2"},

@@ -1,0 +1,191 @@
+#include "bindings/sbuff_ex.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/limits.h"
+#include "core/object.h"
+
+namespace sbuff_ex {
+
+namespace {
+
+// The streams' bound on one text: its length travels in 16 bits.
+constexpr std::size_t max_text = 65535;
+
+int absolute(lua_State* L, int index) {
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+bool convert(lua_State* L, int index, clib::sio_data& out, int depth) {
+    switch (lua_type(L, index)) {
+        case LUA_TBOOLEAN:
+            out = clib::sio_data(lua_toboolean(L, index) != 0);
+            return true;
+        case LUA_TNUMBER:
+            out = clib::sio_data(double(lua_tonumber(L, index)));
+            return true;
+        case LUA_TSTRING: {
+            // The value is a string already, so lua_tolstring converts nothing.
+            const char* text = lua_tolstring(L, index, nullptr);
+            if (std::strlen(text) > max_text) return false;
+            out = clib::sio_data(text);
+            return true;
+        }
+        case LUA_TTABLE: {
+            if (depth > clib::max_decode_depth) return false;
+            auto writer = clib::ref_ptr<clib::sdata_map_writer>::adopt(clib::sdata_map_writer::create());
+            if (!writer) return false;
+            if (!write_lua_table(L, index, writer.get(), depth)) return false;
+            out = clib::sio_data(static_cast<clib::sdata_map*>(writer.get()));
+            return true;
+        }
+        default:
+            out = clib::sio_data();
+            return true;
+    }
+}
+
+// A key that a Lua table cannot hold.
+bool unusable_key(lua_State* L, int index) {
+    if (lua_isnil(L, index)) return true;
+    return lua_type(L, index) == LUA_TNUMBER && std::isnan(lua_tonumber(L, index));
+}
+
+}  // namespace
+
+bool write_lua_to_buff(lua_State* L, int index, clib::sio_data& out) {
+    return convert(L, absolute(L, index), out, 1);
+}
+
+bool write_lua_table(lua_State* L, int index, clib::sdata_map_writer* writer, int depth) {
+    index = absolute(L, index);
+    if (!writer || !lua_istable(L, index) || depth > clib::max_decode_depth) return false;
+    if (!lua_checkstack(L, 3)) return false;
+    int top = lua_gettop(L);
+    bool ok = true;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        clib::sio_data key;
+        clib::sio_data value;
+        ok = convert(L, -2, key, depth + 1) && convert(L, -1, value, depth + 1) && writer->write(key, value);
+        lua_pop(L, 1);
+        if (!ok) break;
+    }
+    lua_settop(L, top);
+    return ok;
+}
+
+int push_data_to_lua(lua_State* L, const clib::sio_data_buf& value, int depth) {
+    if (!lua_checkstack(L, 1)) return 0;
+    switch (value.type) {
+        case clib::SIO_BOOL: {
+            bool b = false;
+            value.read_payload(b);
+            lua_pushboolean(L, b);
+            break;
+        }
+        case clib::SIO_CHAR:
+            lua_pushnumber(L, static_cast<std::int8_t>(value.value & 0xFF));
+            break;
+        case clib::SIO_SHORT:
+            lua_pushnumber(L, static_cast<std::int16_t>(value.value & 0xFFFF));
+            break;
+        case clib::SIO_INT:
+            lua_pushnumber(L, static_cast<std::int32_t>(value.value & 0xFFFFFFFFu));
+            break;
+        case clib::SIO_UCHAR:
+            lua_pushnumber(L, static_cast<std::uint8_t>(value.value & 0xFF));
+            break;
+        case clib::SIO_USHORT:
+            lua_pushnumber(L, static_cast<std::uint16_t>(value.value & 0xFFFF));
+            break;
+        case clib::SIO_UINT:
+            lua_pushnumber(L, static_cast<std::uint32_t>(value.value & 0xFFFFFFFFu));
+            break;
+        case clib::SIO_FLOAT: {
+            float f = 0;
+            value.read_payload(f);
+            lua_pushnumber(L, f);
+            break;
+        }
+        case clib::SIO_DOUBLE: {
+            double d = 0;
+            value.read_payload(d);
+            lua_pushnumber(L, d);
+            break;
+        }
+        case clib::SIO_INT64:
+            lua_pushnumber(L, lua_Number(static_cast<std::int64_t>(value.value)));
+            break;
+        case clib::SIO_UINT64:
+            lua_pushnumber(L, lua_Number(value.value));
+            break;
+        case clib::SIO_STRING:
+            lua_pushstring(L, value.get_string());
+            break;
+        case clib::SIO_MAP: {
+            clib::sdata_map_reader* reader = value.get_map_reader();
+            if (!reader || depth > clib::max_decode_depth || push_map_to_lua(L, reader, depth + 1) == 0)
+                lua_pushnil(L);
+            break;
+        }
+        case clib::SIO_LIST:
+            lua_pushstring(L, "");
+            break;
+        default:
+            // Byte data and pointers have no script form; nil keeps the results aligned.
+            lua_pushnil(L);
+            break;
+    }
+    return 1;
+}
+
+int push_map_to_lua(lua_State* L, clib::sdata_map_reader* reader, int depth) {
+    if (!reader || !lua_checkstack(L, 3)) return 0;
+    lua_newtable(L);
+    int table = lua_gettop(L);
+    clib::sio_data_buf key;
+    clib::sio_data_buf value;
+    while (reader->next(key, value)) {
+        if (push_data_to_lua(L, key, depth) == 0) break;
+        if (unusable_key(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (push_data_to_lua(L, value, depth) == 0) {
+            lua_pop(L, 1);
+            break;
+        }
+        lua_rawset(L, table);
+    }
+    lua_settop(L, table);
+    return 1;
+}
+
+int write_buff(clib::sbuff* buffer, lua_State* L) {
+    if (!buffer || !lua_checkstack(L, 1)) return 0;
+    int top = lua_gettop(L);
+    bool ok = true;
+    for (int i = 2; i <= top && ok; ++i) {
+        clib::sio_data value;
+        ok = convert(L, i, value, 1) && value.serializ(buffer);
+    }
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+int read_buff(clib::sbuff* buffer, lua_State* L, int count) {
+    if (!buffer) return 0;
+    int pushed = 0;
+    do {
+        clib::sio_data_buf value;
+        if (!value.unserializ(buffer)) break;
+        if (push_data_to_lua(L, value) == 0) break;
+        ++pushed;
+    } while (pushed < count);
+    return pushed;
+}
+
+}  // namespace sbuff_ex
