@@ -2,6 +2,7 @@
 #include "bindings/gbuff.h"
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
+#include "bindings/guntil.h"
 
 namespace app {
 
@@ -10,7 +11,7 @@ const script_module* script_modules(std::size_t& count) {
     static const script_module list[] = {
         {"sui", nullptr},
         {"sapp", nullptr},
-        {"guntil", nullptr},
+        {"guntil", &luaopen_guntil},
         {"gnet", nullptr},
         {"gtime", &luaopen_gtime},
         {"gscript", &luaopen_gscript},

@@ -1,0 +1,15 @@
+// The script module guntil: small services for the scripts: 32-bit bit operations (Lua 5.1 numbers
+// have none), the MD5 digest of a text, random UUIDs, the millisecond clock and a window-title setter
+// that does nothing on this platform.
+//
+// Threading: the thread that owns the Lua state.
+#pragma once
+
+#include <lua.hpp>
+
+int luaopen_guntil(lua_State* L);
+// Stores the hand-written natives ug_operate_right_shift, ug_operate_left_shift and md5 into the module
+// table on top of the stack, then runs the embedded chunk.
+int luaopen_guntil_user(lua_State* L);
+// The embedded chunk (empty).
+const char* luaopen_guntil_luacode();

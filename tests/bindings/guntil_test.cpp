@@ -1,0 +1,99 @@
+// test-labels: unit
+// The guntil module driven from Lua: bit operations at their edges, MD5, UUIDs, the clock and the
+// refusals of bad calls.
+#include "bindings/guntil.h"
+
+#include "tests/bindings/service_script.h"
+#include "tests/support/manual_tick.h"
+
+namespace {
+
+class guntil_test : public test_support::service_script {
+protected:
+    void SetUp() override { open({&luaopen_guntil}); }
+};
+
+TEST_F(guntil_test, bit_operations_at_their_edges) {
+    struct row {
+        const char* call;
+        double want;
+    };
+    const row rows[] = {
+        {"operate_with(6, 3)", 2},
+        {"operate_with(-1, 255)", 255},
+        {"operate_with(4294967295, 1)", 1},
+        {"operate_with(-1, -1)", -1},
+        {"operate_right_shift(-8, 1)", -4},
+        {"operate_right_shift(-8, 40)", -1},
+        {"operate_right_shift(8, 40)", 0},
+        {"operate_right_shift(8, 257)", 4},
+        {"operate_right_shift(-2147483648, 31)", -1},
+        {"operate_left_shift(1, 31)", -2147483648},
+        {"operate_left_shift(1, 32)", 0},
+        {"operate_left_shift(-1, 1)", -2},
+        {"operate_left_shift(3, 256)", 3},
+        {"ug_operate_with(-1, -1)", 4294967295},
+        {"ug_operate_with(4294967295, 4294967295)", 4294967295},
+        {"ug_operate_with(2^40, 255)", 255},
+        {"ug_operate_with(0xF0F0F0F0, 0xFF00FF00)", 0xF000F000},
+        {"ug_operate_right_shift(4294967295, 28)", 15},
+        {"ug_operate_right_shift(4294967295, 32)", 0},
+        {"ug_operate_right_shift(-1, 0)", 0},
+        {"ug_operate_right_shift(2.9, 0)", 2},
+        {"ug_operate_right_shift(2^33, 1)", 2147483647},
+        {"ug_operate_left_shift(1, 31)", 2147483648},
+        {"ug_operate_left_shift(3, 31)", 2147483648},
+        {"ug_operate_left_shift(1, 32)", 0},
+        {"ug_operate_left_shift(1, 255)", 0},
+        {"ug_operate_left_shift(1, 257)", 2},
+        {"ug_operate_left_shift('5', '1')", 10},
+    };
+    for (const row& r : rows) {
+        char code[256];
+        std::snprintf(code, sizeof code, "eq(guntil.%s, %.17g)", r.call, r.want);
+        EXPECT_EQ(run(code), "") << r.call;
+    }
+}
+
+TEST_F(guntil_test, refused_calls) {
+    EXPECT_EQ(run(R"(
+        eq(err(guntil.ug_operate_right_shift, 1), 'Error in ug_operate_right_shift expected 2..2 args, got 1')
+        eq(err(guntil.ug_operate_left_shift, 1, 2, 3), 'Error in ug_operate_left_shift expected 2..2 args, got 3')
+        eq(err(guntil.ug_operate_left_shift, 1, {}),
+           "Error in ug_operate_left_shift (arg 2), expected 'int' got 'table'")
+        eq(err(guntil.ug_operate_right_shift, nil, 1),
+           "Error in ug_operate_right_shift (arg 1), expected 'int' got 'nil'")
+        eq(err(guntil.operate_with, 1), 'Error in operate_with expected 2..2 args, got 1')
+        eq(err(guntil.operate_with, 1, 'x'), "Error in operate_with (arg 2), expected 'int' got 'string'")
+        eq(err(guntil.ug_operate_with, true, 1),
+           "Error in ug_operate_with (arg 1), expected 'unsigned int' got 'boolean'")
+        eq(err(guntil.md5), 'Error in guntil.md5 expected 1..1 args, got 0')
+        eq(err(guntil.md5, {}), "Error in guntil.md5 (arg 1), expected 'char const *' got 'table'")
+        eq(err(guntil.get_tick, 1), 'Error in get_tick expected 0..0 args, got 1')
+        eq(select('#', guntil.set_windows_title('title')), 0)
+    )"),
+              "");
+}
+
+TEST_F(guntil_test, md5_uuid_and_tick) {
+    test_support::manual_tick tick(4294967296ull + 25);
+    EXPECT_EQ(run(R"(
+        eq(guntil.md5('abc'), '900150983cd24fb0d6963f7d28e17f72', 'abc')
+        eq(guntil.md5(12), guntil.md5('12'), 'a number is its text')
+        eq(guntil.md5('12'), 'c20ad4d76fe97759aa27a0c99bff6710', '12')
+        eq(guntil.md5('abc\0def'), guntil.md5('abc'), 'up to the first zero byte')
+        eq(guntil.md5(''), '', 'empty') eq(guntil.md5(nil), '', 'nil')
+        local a, b = guntil.gen_uuid(), guntil.gen_uuid()
+        assert(a ~= b, 'two different UUIDs')
+        for _, u in ipairs({a, b}) do
+            eq(#u, 36, 'length')
+            for _, p in ipairs({9, 14, 19, 24}) do eq(u:sub(p, p), '-', 'dash at ' .. p) end
+            eq(u:sub(15, 15), '4', 'version')
+            assert(u:gsub('-', ''):match('^[0-9a-f]+$'), 'lowercase hexadecimal')
+        end
+        eq(guntil.get_tick(), 25, 'the low 32 bits of the clock')
+    )"),
+              "");
+}
+
+}  // namespace
