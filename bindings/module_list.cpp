@@ -1,5 +1,6 @@
 #include "app/script_modules.h"
 #include "bindings/gbuff.h"
+#include "bindings/gfile.h"
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "bindings/guntil.h"
@@ -19,7 +20,7 @@ const script_module* script_modules(std::size_t& count) {
         {"gupdate", nullptr},
         {"s_system", nullptr},
         {"gbuff", &luaopen_gbuff},
-        {"gfile", nullptr},
+        {"gfile", &luaopen_gfile},
     };
     count = sizeof list / sizeof list[0];
     return list;

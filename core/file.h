@@ -31,6 +31,8 @@ public:
     bool open(const char* name, const char* mode);
     // Closes the C file and drops the in-memory copy. True.
     bool close();
+    // The stored mode ("rb" until an open names another).
+    const clib::string& get_mode() const { return mode_; }
     // Whether a C file is open (an in-memory copy answers false).
     bool is_open() const { return file_ != nullptr; }
     // Flushes the C file; false without one.

@@ -1,6 +1,7 @@
 // The game's script engine with service modules opened, for tests that drive a module from Lua the way
-// a game script does. run() executes a chunk and gives "" or the error text; the prelude gives the
-// chunks eq(got, want, what) and err(f, ...) (the message of a refused call, or "no error").
+// a game script does. script_host::run() executes a chunk and gives "" or the error text; the prelude
+// gives the chunks eq(got, want, what) and err(f, ...) (the message of a refused call, or "no error").
+// service_script is the test fixture over it; a fixture of its own may also inherit script_host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 namespace test_support {
 
-class service_script : public ::testing::Test {
+class script_host {
 protected:
     using opener = int (*)(lua_State*);
 
@@ -27,7 +28,7 @@ protected:
         ASSERT_EQ(engine->re_start(), 1);
         ASSERT_EQ(run(prelude), "");
     }
-    void TearDown() override {
+    void close() {
         if (engine) engine->close();
     }
 
@@ -61,6 +62,11 @@ private:
             return message
         end
     )";
+};
+
+class service_script : public ::testing::Test, protected script_host {
+protected:
+    void TearDown() override { close(); }
 };
 
 }  // namespace test_support
