@@ -1,0 +1,106 @@
+// clib::snet::nmodule_manager: the registry of remote-call modules, kept by message-id range, and the
+// handler of every session the scripts open to the game server: a received package goes to the module
+// whose range holds its message id, then with that module's function for the id to the installed
+// processor (the script bridge); session events go to the processor as well.
+//
+// The registry is filled from the protocol description file ("net/netdes.snd"): an optional common
+// file header (version 1, data type 3, possibly a scrambled body), then the struct part, then the
+// module part, both in the map form or both in the binary form of the schema, as the caller says. A
+// load reads the whole file into fresh registries first and installs them only when it was read
+// completely, so a damaged file changes nothing.
+//
+// Ownership: holds one reference on each module and on the processor.
+// Threading: main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "core/memory_allocator.h"
+#include "core/object.h"
+#include "core/stream.h"
+#include "net/nmodule.h"
+#include "net/session.h"
+#include "net/snet/nmodule.h"
+#include "net/snet/nstruct.h"
+
+namespace clib {
+namespace snet {
+
+class niprocess;
+
+class nmodule_manager : public ihandle {
+public:
+    using module_map = std::map<section, ref_ptr<nmodule>, std::less<section>,
+                                memory_allocator<std::pair<const section, ref_ptr<nmodule>>>>;
+
+    // A registry whose descriptions put their structs into the given struct registry.
+    explicit nmodule_manager(nstruct_manager& structs = nstruct_manager::get_instance());
+    nmodule_manager(const nmodule_manager&) = delete;
+    nmodule_manager& operator=(const nmodule_manager&) = delete;
+    ~nmodule_manager() override;
+
+    // The process-wide registry (made on first use, never destroyed), over the process-wide structs.
+    static nmodule_manager& get_instance();
+
+    // False for null and for a module whose lower id is above its upper id (logged). Takes a reference on m,
+    // drops the module registered under a range that overlaps m's (the lowest such), then registers m under
+    // its range. When m's range still overlaps another registered module, m is not registered, no reference
+    // is kept and the result is false.
+    bool add(nmodule* m);
+    // Drop the module registered under a range overlapping lower..upper; false when there is none.
+    bool remove(std::uint32_t lower, std::uint32_t upper);
+    // The same for m's range; true also when nothing was registered there; false only for null.
+    bool remove(nmodule* m);
+    // The module whose range holds id, or null; no reference handed out.
+    nmodule* find_module(std::uint32_t id) const;
+    void clear();
+    const module_map& modules() const { return modules_; }
+
+    // Releases the current processor and installs p (may be null) with a reference of its own.
+    void set_process(niprocess* p);
+    // The installed processor or null; no reference handed out.
+    niprocess* get_process() const { return processor_.get(); }
+
+    // The module part of a description (the struct part is nstruct_manager::read and save): binary,
+    // a count and the records; map form, one encoded list body of module maps. False for no stream.
+    bool read(sistream* in, bool binary);
+    // Writes every module in ascending range order.
+    bool save(sostream* out, bool binary) const;
+
+    // Reads a whole description from bytes in memory (unscrambled in place when the header says so)
+    // and installs it into this registry and its struct registry, merging: structs of the same name and
+    // modules of overlapping ranges are replaced. False, with nothing changed, when the description
+    // cannot be read.
+    bool load_data(unsigned char* data, std::size_t length, bool binary);
+    // The session handler operations, called on the main thread by the session delivery. A received
+    // package whose id no module or function claims is dropped silently, as is everything while no
+    // processor is installed.
+    void connection(session* s) override;
+    void close(session* s) override;
+    void receive(session* s, npackage* p) override;
+    void error(session* s, int bits) override;
+    void time_out(session* s) override;
+
+private:
+    struct description;
+
+    // Fills d from the whole file's bytes (header checked, body unscrambled in place).
+    static bool read_description(unsigned char* data, std::size_t length, bool binary, description& d);
+    // Moves d's structs and modules into this registry and its struct registry.
+    void install(description& d);
+
+    nstruct_manager& structs_;
+    module_map modules_;
+    ref_ptr<niprocess> processor_;
+};
+
+// A description read into registries of its own, waiting to be installed.
+struct nmodule_manager::description {
+    nstruct_manager structs;
+    nmodule_manager modules{structs};
+};
+
+}  // namespace snet
+}  // namespace clib
