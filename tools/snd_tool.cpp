@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     clib::somem_stream out;
-    if (!clib::snet::write_description(out, structs, modules, binary, headed, keyed ? key : nullptr) ||
+    if (!modules.write_description(out, binary, headed, keyed ? key : nullptr) ||
         !write_file(paths[1], out.get_data(), out.get_data_size())) {
         std::fprintf(stderr, "snd_tool: cannot write %s\n", paths[1]);
         return 1;

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/file_header.h"
 #include "core/log.h"
-#include "core/mem_stream.h"
 
 namespace clib {
 namespace snet {
@@ -189,17 +187,6 @@ bool parse_description_text(const char* text, std::size_t length, nstruct_manage
         start = end + 1;
     }
     return p.finish();
-}
-
-bool write_description(sostream& out, const nstruct_manager& structs, const nmodule_manager& modules,
-                       bool binary, bool headed, const std::uint8_t* key) {
-    somem_stream body;
-    if (!structs.save(&body, binary) || !modules.save(&body, binary)) return false;
-    if (headed || key) {
-        return file_util::write_headed_file(out, file_util::file_type_data, body.get_data(),
-                                            body.get_data_size(), key);
-    }
-    return body.get_data_size() == 0 || out.write_bytes(body.get_data(), body.get_data_size());
 }
 
 }  // namespace snet

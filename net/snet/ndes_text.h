@@ -1,5 +1,5 @@
-// The readable text form of a protocol description and the writer of description files, used by the
-// description tool (tools/snd_tool.cpp), the sample game's build and the tests:
+// The readable text form of a protocol description, read into the registries by the description tool
+// (tools/snd_tool.cpp), the sample game's build and the tests:
 //
 //   # a comment; blank lines are ignored
 //   struct item [: base]        a struct type, optionally naming its parent
@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/stream.h"
 #include "net/snet/nmodule_manager.h"
 #include "net/snet/nstruct.h"
 
@@ -33,12 +32,6 @@ namespace snet {
 // reversed or overlaps another), logged as "[snd] line %d: %s".
 bool parse_description_text(const char* text, std::size_t length, nstruct_manager& structs,
                             nmodule_manager& modules);
-
-// Writes a whole description file: the struct part, then the module part, in the chosen form. Headed:
-// behind the common file header (version 1, data type); with a key (16 bytes, implies headed) the body
-// is scrambled under it.
-bool write_description(sostream& out, const nstruct_manager& structs, const nmodule_manager& modules,
-                       bool binary, bool headed, const std::uint8_t* key);
 
 }  // namespace snet
 }  // namespace clib

@@ -89,6 +89,17 @@ bool nmodule_manager::read_description(unsigned char* data, std::size_t length, 
     return d.structs.read(&in, binary) && d.modules.read(&in, binary);
 }
 
+bool nmodule_manager::write_description(sostream& out, bool binary, bool headed,
+                                        const std::uint8_t* key) const {
+    somem_stream body;
+    if (!structs_.save(&body, binary) || !save(&body, binary)) return false;
+    if (headed || key) {
+        return file_util::write_headed_file(out, file_util::file_type_data, body.get_data(),
+                                            body.get_data_size(), key);
+    }
+    return out.write_bytes(body.get_data(), body.get_data_size());
+}
+
 void nmodule_manager::install(description& d) {
     structs_.merge(d.structs);
     module_map incoming;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!modules.load_data(copy.data(), copy.size(), binary)) continue;
         structs.init();
         clib::somem_stream out;
-        if (!clib::snet::write_description(out, structs, modules, binary, false, nullptr)) continue;
+        if (!modules.write_description(out, binary, false, nullptr)) continue;
         std::vector<unsigned char> again(out.get_data(), out.get_data() + out.get_data_size());
         clib::snet::nstruct_manager structs2;
         clib::snet::nmodule_manager modules2(structs2);

@@ -62,7 +62,7 @@ struct parsed {
 
 std::vector<unsigned char> file_of(const parsed& d, bool binary, bool headed, const std::uint8_t* key) {
     clib::somem_stream out;
-    EXPECT_TRUE(write_description(out, d.structs, d.modules, binary, headed, key));
+    EXPECT_TRUE(d.modules.write_description(out, binary, headed, key));
     return std::vector<unsigned char>(out.get_data(), out.get_data() + out.get_data_size());
 }
 

@@ -1,0 +1,99 @@
+// The file-backed operations of the module registry: loading a description by logical name, at once
+// or through the task worker, and writing description files.
+#include <memory>
+
+#include "core/file_db.h"
+#include "core/file_stream.h"
+#include "core/file_util.h"
+#include "core/limits.h"
+#include "core/mem_stream.h"
+#include "core/singleton.h"
+#include "core/task.h"
+#include "net/snet/nmodule_manager.h"
+
+namespace clib {
+namespace snet {
+
+namespace {
+
+// The whole content of a logical name in a buffer of our own (it is unscrambled in place): the written
+// copy or packaged asset, else the entry of the lookup database.
+bool fetch(const char* name, clib::vector<unsigned char>& out) {
+    if (!name) return false;
+    sifmem_stream file;
+    if (file.open(name)) {
+        const std::size_t size = file.avaible();
+        const unsigned char* bytes = file.get_bytes(size);
+        if (size && !bytes) return false;
+        out.assign(bytes, bytes + size);
+        return true;
+    }
+    ref_ptr<file_chunk_wrap> entry =
+        ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(name));
+    if (!entry) return false;
+    const std::uint64_t size = entry->get_file_size();
+    if (size > max_input_alloc) return false;
+    out.resize(std::size_t(size));
+    char* dst = reinterpret_cast<char*>(out.data());
+    return entry->get_data(0, size, dst) == size;
+}
+
+}  // namespace
+
+bool nmodule_manager::load(const char* name, bool binary) {
+    clib::vector<unsigned char> bytes;
+    return fetch(name, bytes) && load_data(bytes.data(), bytes.size(), binary);
+}
+
+bool nmodule_manager::load_asyc(const char* name, bool binary) {
+    if (!name || !*name) return false;
+    {
+        std::lock_guard<std::mutex> lock(loading_mutex_);
+        if (loading_) return false;
+        loading_ = true;
+    }
+    // The task owns the fresh registries: the worker fills them, the main thread installs them.
+    auto pending = std::allocate_shared<description>(memory_allocator<description>());
+    clib::string path = name;
+    auto run = [pending, path, binary](task*) {
+        clib::vector<unsigned char> bytes;
+        return fetch(path.c_str(), bytes) && read_description(bytes.data(), bytes.size(), binary, *pending);
+    };
+    auto complete = [this, pending](task*) {
+        install(*pending);
+        end_loading();
+        return true;
+    };
+    auto failed = [this](task*) {
+        end_loading();
+        return true;
+    };
+    auto t = ref_ptr<task>::adopt(new task(nullptr, run, complete, failed, nullptr));
+    if (!t || !singleton<taskmanager>::get_instance().add_task(t.get(), false)) {
+        end_loading();
+        return false;
+    }
+    return true;
+}
+
+bool nmodule_manager::is_loading() const {
+    std::lock_guard<std::mutex> lock(loading_mutex_);
+    return loading_;
+}
+
+void nmodule_manager::end_loading() {
+    std::lock_guard<std::mutex> lock(loading_mutex_);
+    loading_ = false;
+}
+
+bool nmodule_manager::save(const char* path, bool binary) const {
+    somem_stream out;
+    if (!path || !write_description(out, binary, false, nullptr) || out.get_data_size() > max_input_alloc) {
+        return false;
+    }
+    const auto size = std::uint32_t(out.get_data_size());
+    return file_util::write_data(path, out.get_data(), size, true, false, 4) == size;
+}
+
+}  // namespace snet
+}  // namespace clib
