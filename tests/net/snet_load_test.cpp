@@ -4,19 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/file_util.h"
 #include "core/mem_stream.h"
 #include "core/singleton.h"
 #include "core/task.h"
 #include "net/snet/ndes_text.h"
 #include "net/snet/nmodule_manager.h"
+#include "tests/support/file_root.h"
 
 namespace {
 
@@ -34,41 +32,33 @@ module move 300 310
 end
 )";
 
-// A fresh write root for the test's files.
-class snet_load : public ::testing::Test {
+// Description files as the written copy, the packaged asset or a database entry of a logical name.
+class snet_load : public test_support::file_root {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/snet_load_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        clib::file_util::set_write_path((root_ + "/").c_str());
+        file_root::SetUp();
         nmodule_manager::get_instance().clear();
         nstruct_manager::get_instance().clear();
     }
     void TearDown() override {
         nmodule_manager::get_instance().clear();
         nstruct_manager::get_instance().clear();
-        clib::file_util::remove_folder(root_.c_str(), true);
+        file_root::TearDown();
     }
 
-    // Writes the description as the written copy of the logical name.
-    static void put(const char* name, bool binary, const std::uint8_t* key) {
+    static std::vector<char> description(bool binary, const std::uint8_t* key) {
         nstruct_manager structs;
         nmodule_manager modules(structs);
-        ASSERT_TRUE(parse_description_text(text, std::strlen(text), structs, modules));
+        EXPECT_TRUE(parse_description_text(text, std::strlen(text), structs, modules));
         clib::somem_stream out;
-        ASSERT_TRUE(modules.write_description(out, binary, key != nullptr, key));
-        ASSERT_EQ(clib::file_util::write_data(name, out.get_data(), std::uint32_t(out.get_data_size()), false,
-                                              true, 4),
-                  out.get_data_size());
+        EXPECT_TRUE(modules.write_description(out, binary, key != nullptr, key));
+        return std::vector<char>(out.get_data(), out.get_data() + out.get_data_size());
     }
 
     static bool loaded(nmodule_manager& reg, nstruct_manager& structs) {
         nmodule* m = reg.find_module(305);
         return m && m->get_function(300u) && structs.find("pos") && structs.find("pos")->params().size() == 2;
     }
-
-    std::string root_;
 };
 
 // Pumps the shared task manager (yielding, never sleeping) until the condition holds, for at most ten
@@ -84,16 +74,32 @@ bool eventually(Pred done) {
     return true;
 }
 
-TEST_F(snet_load, load_by_name_plain_and_scrambled) {
+TEST_F(snet_load, load_by_name_from_every_source_plain_and_scrambled) {
     const std::uint8_t key[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    struct named {
+        std::string name;
+        bool binary;
+    };
+    std::vector<named> names;
+    // Only the first database is looked up, so every entry goes into one.
+    std::vector<std::pair<std::string, std::vector<char>>> entries;
     for (bool binary : {true, false}) {
         for (const std::uint8_t* k : {static_cast<const std::uint8_t*>(nullptr), key}) {
-            put("net/netdes.snd", binary, k);
-            nstruct_manager structs;
-            nmodule_manager reg(structs);
-            ASSERT_TRUE(reg.load("net/netdes.snd", binary));
-            EXPECT_TRUE(loaded(reg, structs));
+            const std::vector<char> file = description(binary, k);
+            const std::string tag = std::to_string(names.size());
+            put_copy(("net/copy" + tag + ".snd").c_str(), file);
+            put_asset("net/asset" + tag + ".snd", file);
+            entries.emplace_back("net/entry" + tag + ".snd", file);
+            for (const char* where : {"copy", "asset", "entry"})
+                names.push_back({"net/" + (where + tag) + ".snd", binary});
         }
+    }
+    register_db("descriptions.bigp", entries);
+    for (const named& n : names) {
+        nstruct_manager structs;
+        nmodule_manager reg(structs);
+        ASSERT_TRUE(reg.load(n.name.c_str(), n.binary)) << n.name;
+        EXPECT_TRUE(loaded(reg, structs)) << n.name;
     }
     nstruct_manager structs;
     nmodule_manager reg(structs);
@@ -107,30 +113,26 @@ TEST_F(snet_load, save_then_load_gives_the_same_registries) {
         nstruct_manager structs;
         nmodule_manager reg(structs);
         ASSERT_TRUE(parse_description_text(text, std::strlen(text), structs, reg));
-        const std::string path = root_ + (binary ? "/saved.bin" : "/saved.map");
+        const std::string path = root_ + (binary ? "saved.bin" : "saved.map");
         ASSERT_TRUE(reg.save(path.c_str(), binary));
-        std::vector<unsigned char> bytes;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        int c = 0;
-        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
-        std::fclose(f);
+        std::vector<char> bytes = test_support::read_file(path);
+        ASSERT_FALSE(bytes.empty());
         nstruct_manager structs2;
         nmodule_manager reg2(structs2);
-        ASSERT_TRUE(reg2.load_data(bytes.data(), bytes.size(), binary));
+        ASSERT_TRUE(reg2.load_data(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), binary));
         EXPECT_TRUE(loaded(reg2, structs2));
     }
     nstruct_manager structs;
     nmodule_manager reg(structs);
     EXPECT_FALSE(reg.save(static_cast<const char*>(nullptr), true));
     // A folder that cannot be made: its name is taken by a file.
-    EXPECT_FALSE(reg.save((root_ + "/saved.bin/x").c_str(), true));
+    EXPECT_FALSE(reg.save((root_ + "saved.bin/x").c_str(), true));
 }
 
 TEST_F(snet_load, load_asyc_reads_on_the_worker_and_installs_on_the_main_thread) {
     nmodule_manager& reg = nmodule_manager::get_instance();
     nstruct_manager& structs = nstruct_manager::get_instance();
-    put("net/netdes.snd", true, nullptr);
+    put_copy("net/netdes.snd", description(true, nullptr));
 
     EXPECT_FALSE(reg.load_asyc("", true));
     EXPECT_FALSE(reg.load_asyc(nullptr, true));
