@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/file_util.h"
 #include "core/log.h"
 #include "core/math.h"
 #include "core/memory_manager.h"
@@ -111,22 +112,54 @@ int script_engine::run_data(const char* name, const char* buffer, int length) {
     return 0;
 }
 
-int script_engine::load_data(const char* buffer, int length, const char* key, bool force) {
-    if (!key) return load_data(nullptr, buffer, length);
+int script_engine::load_file(const char* path) {
+    if (!state_ || !path) return 0;
+    clib::string real;
+    if (!file_util::fexist(path, real) || real.empty()) return 0;
+    if (luaL_loadfile(state_, real.c_str()) == 0) return 1;
+    log::print_error("[dat]load lua %s error : %s", path, script_error_text(state_, -1));
+    lua_pop(state_, 1);
+    return 0;
+}
+
+int script_engine::run_file(const char* path) {
+    if (!load_file(path)) return 0;
+    if (script_pcall(state_, 0, 0) == 0) return 1;
+    log::print_error("[dat]Error running File %s", path);
+    log::print_error("[dat]dat error : %s", script_error_text(state_, -1));
+    lua_pop(state_, 1);
+    return 0;
+}
+
+template <class Op>
+int script_engine::keyed(const char* key, bool force, Op op) {
     bool known = check_key(key);
     if (known && !force) return 0;
-    int result = load_data(key, buffer, length);
+    int result = op();
     if (result && !known) keys_.emplace(key);
     return result;
 }
 
+int script_engine::load_data(const char* buffer, int length, const char* key, bool force) {
+    if (!key) return load_data(nullptr, buffer, length);
+    return keyed(key, force, [&] { return load_data(key, buffer, length); });
+}
+
 int script_engine::run_data(const char* buffer, int length, const char* key, bool force) {
     if (!key) return run_data(nullptr, buffer, length);
-    bool known = check_key(key);
-    if (known && !force) return 0;
-    int result = run_data(key, buffer, length);
-    if (result && !known) keys_.emplace(key);
-    return result;
+    return keyed(key, force, [&] { return run_data(key, buffer, length); });
+}
+
+int script_engine::load_file(const char* path, const char* key, bool force) {
+    if (!key) key = path;
+    if (!key) return 0;
+    return keyed(key, force, [&] { return load_file(path); });
+}
+
+int script_engine::run_file(const char* path, const char* key, bool force) {
+    if (!key) key = path;
+    if (!key) return 0;
+    return keyed(key, force, [&] { return run_file(path); });
 }
 
 bool script_engine::check_key(const char* key) const {

@@ -98,6 +98,9 @@ public:
     const char* last_error() const { return last_error_.c_str(); }
 
 private:
+    // Runs op unless the key is known and force is false; a success records the key.
+    template <class Op>
+    int keyed(const char* key, bool force, Op op);
     int call_with_number(const char* name, int results, lua_Number x);
     int call_head(const char* name, int results);
     int call_tail(const char* name, int arguments, int results);

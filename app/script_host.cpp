@@ -1,0 +1,59 @@
+#include "app/script_host.h"
+
+#include "core/config.h"
+#include "core/file_header.h"
+#include "core/mem_stream.h"
+#include "core/script_manager.h"
+#include "core/singleton.h"
+
+namespace {
+
+clib::script_manager& scripts() {
+    return clib::singleton<clib::script_manager>::get_instance();
+}
+
+}  // namespace
+
+const char* script_file_process(clib::sistream* stream) {
+    if (!stream) return nullptr;
+    const unsigned char* start = stream->get_current_point();
+    if (!start) return nullptr;
+    std::size_t offset = 0;
+    std::size_t body = 0;
+    if (clib::file_util::open_data_file(const_cast<unsigned char*>(start), stream->avaible(), offset, body) &&
+        stream->skip_point(offset))
+        return reinterpret_cast<const char*>(start + offset);
+    return reinterpret_cast<const char*>(start);
+}
+
+int run_script_file(const char* path) {
+    if (!path || !*path) return 0;
+    clib::simem_stream stream;
+    if (!clib::read_logical_file(path, stream)) return 0;
+    // Plain or headed, the bytes already read are what runs, wherever they came from.
+    const char* text = script_file_process(&stream);
+    if (!text) return 0;
+    clib::script_engine* engine =
+        clib::singleton<clib::script_engine_manager>::get_instance().get_engine(clib::app_script_engine_name);
+    return engine->run_data(path, text, int(stream.avaible()));
+}
+
+int run(const char* path) {
+    return run_script_file(path);
+}
+
+int set_engine_name_script(const char* name) {
+    return scripts().set_engine_name(name);
+}
+
+int add_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name) {
+    return scripts().add(kind, name);
+}
+
+int remove_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name) {
+    return scripts().remove(kind, name);
+}
+
+int create_script() {
+    return scripts().create();
+}
