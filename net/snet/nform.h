@@ -17,19 +17,25 @@ namespace clib {
 namespace snet {
 namespace form {
 
-// A numeric field of the map form: the value's 32-bit payload whatever its number type. A text, byte,
-// map or list value carries an address there, which is no number: it reads as 0.
-inline std::uint32_t number(const sio_data& v) {
+// Whether the value's payload is a number; a text, byte, map, list or pointer value carries an address
+// there instead.
+inline bool is_number(const sio_data& v) {
     switch (v.type) {
         case SIO_STRING:
         case SIO_BYTES:
         case SIO_MAP:
         case SIO_LIST:
         case SIO_POINTER:
-            return 0;
+            return false;
         default:
-            return std::uint32_t(v.value);
+            return true;
     }
+}
+
+// A numeric field of the map form: the value's 32-bit payload whatever its number type; 0 for a value
+// that holds no number.
+inline std::uint32_t number(const sio_data& v) {
+    return is_number(v) ? std::uint32_t(v.value) : 0;
 }
 inline bool flag(const sio_data& v) {
     return (number(v) & 0xFF) != 0;
@@ -72,13 +78,16 @@ void read_map_list(sio_data_buf& value, Each each) {
     }
 }
 
-// Map form: offers every (key, value) pair of the map to target.feild; true whenever a reader is given.
+// Map form: offers every (key, value) pair of the map to target.feild; a key that is no number names no
+// field and is skipped. True whenever a reader is given.
 template <class Target>
 bool read_map(sdata_map_reader* in, Target& target) {
     if (!in) return false;
     sio_data_buf key;
     sio_data_buf value;
-    while (in->next(key, value)) target.feild(number(key), value);
+    while (in->next(key, value)) {
+        if (is_number(key)) target.feild(number(key), value);
+    }
     return true;
 }
 

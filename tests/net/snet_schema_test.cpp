@@ -236,11 +236,14 @@ TEST(snet_forms, map_values_of_the_wrong_kind_change_nothing) {
     ASSERT_TRUE(decode_map(*in, *f));
     EXPECT_TRUE(f->params().empty());
 
+    // A key that is a text names no field, whatever address its payload holds.
     auto w = param_map({{0, sio_data("m")}, {1, sio_data(5)}, {2, sio_data(9u)}, {3, sio_data(1)}});
+    w->write(sio_data("0"), sio_data("not the name"));
     clib::smem_stream s;
     sio_data(w.get()).serializ(&s);
     auto m = ref_ptr<nmodule>::adopt(new nmodule());
     ASSERT_TRUE(decode_map(s, *m));
+    EXPECT_EQ(m->get_name(), "m");
     EXPECT_EQ(m->get_lower(), 5u);
     EXPECT_EQ(m->get_upper(), 9u);
     EXPECT_TRUE(m->functions().empty());
