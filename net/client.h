@@ -10,7 +10,8 @@
 // send, close, set_time_out, register_event and the queue operations may be called from any thread;
 // connect, asyc_connect and nupdate run on the main thread. Shared state is atomic or held under the
 // session's locks; no handler is called while any of them is held. connect and asyc_connect refuse a
-// session whose previous connection is still live or still has a read, write or close in flight.
+// session whose previous connection is still live or still has a read, write, connect or close in
+// flight.
 #pragma once
 
 #include <atomic>
