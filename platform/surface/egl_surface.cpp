@@ -1,0 +1,109 @@
+#include "platform/surface/egl_surface.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <png.h>
+
+#include <cstdio>
+
+namespace platform {
+
+egl_surface::egl_surface(int width, int height) : width_(width), height_(height) { create(); }
+
+egl_surface::~egl_surface() { destroy(); }
+
+bool egl_surface::create() {
+    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        error_ = "no EGL display";
+        return false;
+    }
+    const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                        EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                        EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+                                        EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, config_attributes, &config, 1, &count) || count < 1) {
+        error_ = "no EGL config for an RGBA pbuffer";
+        return false;
+    }
+    const EGLint surface_attributes[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attributes);
+    if (surface == EGL_NO_SURFACE) {
+        error_ = "no EGL pbuffer";
+        return false;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint context_attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
+        eglDestroySurface(display, surface);
+        error_ = "no OpenGL ES 2.0 context";
+        return false;
+    }
+    display_ = display;
+    surface_ = surface;
+    context_ = context;
+    error_.clear();
+    return true;
+}
+
+void egl_surface::destroy() {
+    if (!display_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_) eglDestroyContext(display_, context_);
+    if (surface_) eglDestroySurface(display_, surface_);
+    context_ = surface_ = nullptr;
+}
+
+bool egl_surface::recreate() {
+    destroy();
+    return create();
+}
+
+void egl_surface::swap() {
+    if (display_ && surface_) eglSwapBuffers(display_, surface_);
+}
+
+std::vector<std::uint8_t> egl_surface::read_pixels() const {
+    std::vector<std::uint8_t> bottom_up(std::size_t(width_) * height_ * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    std::vector<std::uint8_t> top_down(bottom_up.size());
+    const std::size_t row = std::size_t(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+        std::copy_n(bottom_up.data() + std::size_t(height_ - 1 - y) * row, row, top_down.data() + std::size_t(y) * row);
+    return top_down;
+}
+
+bool egl_surface::write_png(const std::string& path) const {
+    std::vector<std::uint8_t> pixels = read_pixels();
+    return write_png_file(path, pixels.data(), width_, height_, 4);
+}
+
+bool write_png_file(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
+    int color = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+    if (!pixels || width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, width, height, 8, color, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(pixels + std::size_t(y) * width * channels));
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace platform
