@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/script_modules.h"
 #include "core/memory_allocator.h"
 #include "platform/engine/keypad_dispatcher.h"
 #include "platform/engine/ref_object.h"
@@ -30,14 +31,6 @@ class script_engine_manager;
 }  // namespace clib
 
 namespace app {
-
-// Module openers of the script engine, in registration order; a module not built yet has no opener.
-struct script_module {
-    const char* name;
-    int (*opener)(lua_State*);
-};
-// The list application::init_script registers (defined by the bindings layer).
-const script_module* script_modules(std::size_t& count);
 
 // What start-up and the frame pump call in the subsystems that plug into the shell from above: the UI
 // framework and the updater. Each hook may be empty (the subsystem is not there): the step is skipped.
