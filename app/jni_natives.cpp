@@ -3,7 +3,10 @@
 // No exception leaves a native: each body runs inside guard(), which catches and logs.
 #include <jni.h>
 
+#include <array>
+#include <cstdlib>
 #include <exception>
+#include <string>
 #include <memory>
 
 #include "app/application.h"
@@ -57,6 +60,9 @@ void read_fields(JNIEnv* env, jobject object, const char* const (&names)[N], std
 }  // namespace
 
 extern "C" {
+
+// Referred to by the shared library, so that the linker keeps this object and with it every native.
+int app_jni_natives_anchor() { return 1; }
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     platform::jni::set_java_vm(vm);
