@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
