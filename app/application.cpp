@@ -7,7 +7,7 @@
 
 #include "app/java_bridge.h"
 #include "app/script_callback.h"
-#include "app/script_host.h"
+namespace app { int run_script(const char* path); }
 #include "core/file_cache_manager.h"
 #include "core/file_util.h"
 #include "core/log.h"
@@ -74,7 +74,7 @@ void application::init_path_system() {
     clib::file_util::set_temp_path((root + "tmp/").c_str());
     clib::file_util::set_write_path((root + "Documents/").c_str());
     clib::file_util::set_read_path(app::get_rom_data_path().c_str());
-    clib::singleton<clib::file_cache_manager>::get_instance().set_cache(true);
+    clib::singleton<clib::file_cache_manager>::get_instance().set_on(true);
     clib::log::start_debug_file(true);
 }
 

@@ -47,6 +47,16 @@ struct shell_hooks {
     std::function<void(const char* text, bool utf8)> progress_text;
     std::function<void()> progress_remove;
     std::function<void()> progress_spin;  // one frame of the spinner's rotation
+    // UI tuning the scripts set through the sapp module.
+    std::function<void()> hide_all;
+    std::function<void(int ms)> set_texture_factory_time;
+    std::function<void(bool on, int ms)> set_texture_lazy;
+    std::function<void(int ms)> set_font_keep_time;
+    std::function<void(const char* name)> set_default_font;
+    std::function<void(int ms)> set_animation_keep_time;
+    std::function<void(bool on)> set_filter_by_scene;
+    std::function<void(bool on)> set_filter_by_screen;
+    std::function<void(const char* path)> set_default_ui_path;
 };
 shell_hooks& hooks();
 

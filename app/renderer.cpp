@@ -111,8 +111,8 @@ void renderer_touch(touch_phase phase, int id, float x, float y) {
 
 void renderer_key(int key) {
     engine::keypad_dispatcher& k = engine::director::get_instance().get_keypad_dispatcher();
-    if (key == 4) k.dispatch_keypad_msg(engine::keypad_msg_back);
-    if (key == 82) k.dispatch_keypad_msg(engine::keypad_msg_menu);
+    if (key == 4) k.dispatch_keypad_msg(engine::keypad_msg_back_clicked);
+    if (key == 82) k.dispatch_keypad_msg(engine::keypad_msg_menu_clicked);
 }
 
 void renderer_pause() {

@@ -4,6 +4,7 @@
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "bindings/guntil.h"
+#include "bindings/sapp.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ namespace app {
 const script_module* script_modules(std::size_t& count) {
     static const script_module list[] = {
         {"sui", nullptr},
-        {"sapp", nullptr},
+        {"sapp", &luaopen_sapp},
         {"guntil", &luaopen_guntil},
         {"gnet", nullptr},
         {"gtime", &luaopen_gtime},
