@@ -7,7 +7,7 @@
 
 #include "app/java_bridge.h"
 #include "app/script_callback.h"
-namespace app { int run_script(const char* path); }
+#include "app/script_host.h"
 #include "core/file_cache_manager.h"
 #include "core/file_util.h"
 #include "core/log.h"
@@ -89,7 +89,7 @@ int application::init_script() {
     return 1;
 }
 
-int application::run_script(const char* path) { return app::run_script(path); }
+int application::run_script(const char* path) { return run_script_file(path); }
 
 int application::on_create() {
     app::shell_hooks& h = app::hooks();

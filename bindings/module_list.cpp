@@ -4,6 +4,7 @@
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "bindings/guntil.h"
+#include "bindings/s_system.h"
 #include "bindings/sapp.h"
 
 namespace app {
@@ -19,7 +20,7 @@ const script_module* script_modules(std::size_t& count) {
         {"gscript", &luaopen_gscript},
         {"sound", nullptr},
         {"gupdate", nullptr},
-        {"s_system", nullptr},
+        {"s_system", &luaopen_s_system},
         {"gbuff", &luaopen_gbuff},
         {"gfile", &luaopen_gfile},
     };

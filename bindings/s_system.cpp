@@ -1,0 +1,132 @@
+#include "bindings/s_system.h"
+
+#include <cstring>
+
+#include "app/device_info.h"
+#include "bindings/swrap.h"
+#include "core/charset.h"
+#include "core/log.h"
+#include "core/math.h"
+
+void start_debug_error(bool on) { clib::log::start_debug_error(on); }
+void start_debug_warning(bool on) { clib::log::start_debug_warning(on); }
+void start_debug_log(bool on) { clib::log::start_debug_log(on); }
+void start_debug_file(bool on) { clib::log::start_debug_file(on); }
+void set_reach_internet_script(const char* name) { reachability_manager::get_instance().set_script_internet(name); }
+int get_reach_internet() { return reachability_manager::get_instance().get_internet_status(); }
+
+namespace {
+
+using namespace swrap;
+
+template <auto F, fixed_string Name>
+constexpr function_entry fn = {Name.s, &generated<function_op<F, Name>>};
+
+enum text_form { form_utf8, form_gbk, form_digest };
+
+// Pushes the text in the requested form; a failed conversion or an empty text gives "".
+void push_form(lua_State* L, const clib::string& text, text_form form) {
+    if (form == form_utf8 || text.empty()) {
+        lua_pushstring(L, text.c_str());
+        return;
+    }
+    clib::string out;
+    if (form == form_gbk) {
+        if (!clib::convert_charset("UTF-8", "GBK", text.c_str(), std::strlen(text.c_str()), out)) out.clear();
+    } else {
+        clib::math::md5(text.c_str(), std::strlen(text.c_str()), out);
+    }
+    lua_pushlstring(L, out.data(), out.size());
+}
+
+struct field {
+    const char* key;
+    const clib::string* text;
+};
+
+template <std::size_t N>
+int push_record(lua_State* L, const char* name, const field (&fields)[N], text_form form) {
+    int got = lua_gettop(L);
+    if (got != 0) raise_count(L, name, 0, 0, got);
+    lua_createtable(L, 0, int(N));
+    for (const field& f : fields) {
+        push_form(L, *f.text, form);
+        lua_setfield(L, -2, f.key);
+    }
+    return 1;
+}
+
+template <text_form Form, fixed_string Name>
+int device_info(lua_State* L) {
+    app_device& d = app_device::get_instance();
+    const field fields[] = {{"name", &d.name},
+                            {"model", &d.model},
+                            {"serial", &d.serial},
+                            {"macaddress", &d.macaddress},
+                            {"wifi_macaddress", &d.wifi_macaddress},
+                            {"sim_countrycode", &d.sim_countrycode},
+                            {"sim_serial", &d.sim_serial},
+                            {"cpu_serial", &d.cpu_serial},
+                            {"cpu_model", &d.cpu_model},
+                            {"system_name", &d.system_name},
+                            {"system_version", &d.system_version},
+                            {"identifier", &d.identifier},
+                            {"identifierForVendor", &d.identifierForVendor}};
+    return push_record(L, Name.s, fields, Form);
+}
+
+template <text_form Form, fixed_string Name>
+int locale_info(lua_State* L) {
+    app_locale& l = app_locale::get_instance();
+    const field fields[] = {{"country", &l.country},
+                            {"language", &l.language},
+                            {"displayname", &l.displayname},
+                            {"currencycode", &l.currencycode},
+                            {"currencysymbol", &l.currencysymbol}};
+    return push_record(L, Name.s, fields, Form);
+}
+
+int getinfo(lua_State* L) {
+    if (lua_gettop(L) != 1 || !lua_isstring(L, 1)) return 0;
+    const char* answer = clib::system::getinfo(lua_tostring(L, 1));
+    if (!answer) return 0;
+    lua_pushstring(L, answer);
+    return 1;
+}
+
+const module_decl& s_system_module() {
+    static const module_decl m = [] {
+        module_decl d;
+        d.name = "s_system";
+        d.functions = {
+            fn<&start_debug_error, "start_debug_error">,
+            fn<&start_debug_warning, "start_debug_warning">,
+            fn<&start_debug_log, "start_debug_log">,
+            fn<&start_debug_file, "start_debug_file">,
+            fn<&set_reach_internet_script, "set_reach_internet_script">,
+            fn<&get_reach_internet, "get_reach_internet">,
+        };
+        d.constants = {{"reach_status_no", 0}, {"reach_status_wifi", 1}, {"reach_status_wwan", 2}};
+        d.user_hook = &luaopen_s_system_user;
+        return d;
+    }();
+    return m;
+}
+
+}  // namespace
+
+const char luaopen_s_system_luacode[] = "";
+
+int luaopen_s_system_user(lua_State* L) {
+    set_function(L, -1, "get_device_info_gbk", &device_info<form_gbk, "get_device_info_gbk">);
+    set_function(L, -1, "get_device_info_utf8", &device_info<form_utf8, "get_device_info_utf8">);
+    set_function(L, -1, "get_device_info_encrypt", &device_info<form_digest, "get_device_info_encrypt">);
+    set_function(L, -1, "get_locale_info_gbk", &locale_info<form_gbk, "get_locale_info_gbk">);
+    set_function(L, -1, "get_locale_info_utf8", &locale_info<form_utf8, "get_locale_info_utf8">);
+    set_function(L, -1, "get_locale_info_encrypt", &locale_info<form_digest, "get_locale_info_encrypt">);
+    set_function(L, -1, "getinfo", &getinfo);
+    run_luacode(L, luaopen_s_system_luacode);
+    return 0;
+}
+
+int luaopen_s_system(lua_State* L) { return open_module(L, s_system_module()); }

@@ -1,0 +1,151 @@
+// test-labels: gl threads
+// Start-up, the frame pump, the lazy stop and the restart, driven as the Java side drives them: the
+// renderer's init on a folder of assets, then frames. The application is a process-wide singleton, so
+// the whole life runs as one ordered story in one test.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/java_bridge.h"
+#include "app/renderer.h"
+#include "core/process.h"
+#include "core/script_engine.h"
+#include "core/singleton.h"
+#include "platform/android/android_log.h"
+#include "platform/android/asset_source.h"
+#include "platform/engine/director.h"
+#include "platform/engine/notification_center.h"
+#include "platform/engine/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string global_text(const char* chunk) {
+    lua_State* L = clib::singleton<clib::script_engine_manager>::get_instance().get_engine("appclient_script")->get_vm();
+    int top = lua_gettop(L);
+    std::string out;
+    if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1)) out = lua_tostring(L, -1);
+    else if (lua_isstring(L, -1)) out = std::string("ERR:") + lua_tostring(L, -1);
+    lua_settop(L, top);
+    return out;
+}
+
+// Records the whole seconds the process manager passes to its processes.
+struct recording_process : clib::process {
+    unsigned last = 99;
+    int calls = 0;
+    bool update(unsigned dt) override {
+        last = dt;
+        ++calls;
+        return true;
+    }
+};
+
+bool terminated = false;
+void on_terminate() { terminated = true; }
+
+TEST(application, start_up_frames_restart_and_lazy_stop) {
+    char base_template[] = "/tmp/app_test_XXXXXX";
+    ASSERT_NE(mkdtemp(base_template), nullptr);
+    fs::path base = base_template;
+    fs::path assets = base / "assets";
+    fs::path rom = base / "rom";
+    write(assets / "config/init.config",
+          "startup = {'init.config'}\n"
+          "sapp.set_scene_size(800, 480)\n"
+          "sapp.set_scene_scale(1, 1)\n"
+          "sapp.set_app_script_function_ex('on_restart', 'on_back', '')\n"
+          "restarts = 0\n"
+          "function on_restart() restarts = restarts + 1 end\n"
+          "backs = 0\n"
+          "function on_back() backs = backs + 1 end\n");
+    write(assets / "logic/e.sdt", "table.insert(startup, 'e.sdt')\n");
+    write(rom / "version.dat", "");
+
+    platform::set_asset_source(std::make_shared<platform::folder_asset_source>(assets.string()));
+    app::set_package_name("com.quorvel.brin.zk");
+    app::set_rom_data_path((rom.string() + "/").c_str());
+    app::set_terminate_hook(&on_terminate);
+
+    unsigned ui_ms = 1;
+    app::hooks().update_ui = [&](unsigned, unsigned ms) { ui_ms = ms; };
+    int foreground_posts = 0;
+    engine::notification_center::get_instance().add_observer(&foreground_posts, "event_come_to_foreground",
+                                                             [&](engine::ref_object*) { ++foreground_posts; });
+
+    app::renderer_init(320, 240);
+    application& a = application::get_instance();
+    ASSERT_NE(a.get_scene(), nullptr);
+    EXPECT_EQ(a.get_scene()->get_content_size().width, 800);
+    EXPECT_EQ(a.get_scene()->get_content_size().height, 480);
+    EXPECT_EQ(engine::director::get_instance().get_running_scene(), a.get_scene());
+    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt");
+    EXPECT_EQ(global_text("return type(sapp)"), "table") << "the sapp opener was registered";
+    EXPECT_FLOAT_EQ(application::onzip_get_process(), 1.0f) << "the marker was there: nothing to extract";
+
+    // The frame pump: 1.0 -> 2.1 in the first frame, 2.1 -> 4.0 with the second run of the start script.
+    recording_process* p = new recording_process;
+    clib::singleton<clib::process_manager>::get_instance().add(p);
+    ASSERT_TRUE(app::renderer_frame());
+    EXPECT_FLOAT_EQ(application::onzip_get_process(), 2.1f);
+    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt");
+    ASSERT_TRUE(app::renderer_frame());
+    EXPECT_FLOAT_EQ(application::onzip_get_process(), 4.0f);
+    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
+    a.update(0.0167f);
+    EXPECT_EQ(ui_ms, 16u);
+    EXPECT_EQ(p->last, 0u) << "whole seconds of a 16.7 ms frame";
+    EXPECT_GT(p->calls, 0);
+
+    // A second renderer init after the context was lost rebuilds GL state only.
+    app::renderer_lose_context();
+    app::renderer_init(320, 240);
+    EXPECT_EQ(foreground_posts, 1);
+    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
+    ASSERT_TRUE(app::renderer_frame());
+
+    // Keys reach the handlers by name.
+    app::renderer_key(4);
+    EXPECT_EQ(global_text("return tostring(backs)"), "1");
+
+    // A start alone does nothing; a stop then makes the next frame restart (handler, timer cancelled).
+    app::lazy_stop_delay_us = 200000;
+    platform::scoped_log_capture capture;
+    a.on_restart();
+    ASSERT_TRUE(app::renderer_frame());
+    EXPECT_EQ(global_text("return tostring(restarts)"), "0");
+    a.on_stop();
+    ASSERT_TRUE(app::renderer_frame());
+    EXPECT_EQ(global_text("return tostring(restarts)"), "1");
+    EXPECT_TRUE(capture.contains("[net_manager] lazy stop ,sleep:200"));
+    EXPECT_TRUE(capture.contains("[application] android update\n"));
+    // The cancelled wait completes on the io thread and logs once; the game keeps running.
+    for (int i = 0; i < 2000 && !capture.contains("[net_manager] check_deadline"); ++i) usleep(1000);
+    EXPECT_TRUE(capture.contains("[net_manager] check_deadline"));
+    EXPECT_FALSE(engine::director::get_instance().is_end_requested());
+
+    // A stop with no start ends the game once the (shortened) delay has passed.
+    app::lazy_stop_delay_us = 20000;
+    a.on_stop();
+    for (int i = 0; i < 5000 && !engine::director::get_instance().is_end_requested(); ++i) usleep(1000);
+    EXPECT_TRUE(engine::director::get_instance().is_end_requested());
+    EXPECT_FALSE(app::renderer_frame());
+    EXPECT_TRUE(terminated) << "the director's end asks the activity to terminate the process";
+
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+}  // namespace
