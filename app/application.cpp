@@ -3,6 +3,7 @@
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "app/java_bridge.h"
@@ -120,6 +121,8 @@ int application::init_game() {
 }
 
 void application::init_net() {
+    // Tests shorten the lazy-stop delay through the environment.
+    if (const char* ms = std::getenv("QUORVEL_LAZY_STOP_MS")) app::lazy_stop_delay_us = std::atoll(ms) * 1000;
     net_manager_ = new clib::net_manager();
     if (!net_manager_) return;
     net_manager_->init(1, 1);

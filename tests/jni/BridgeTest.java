@@ -1,0 +1,160 @@
+import com.quorvel.brin.zk.GameActivity;
+import engine.AssetManager;
+import engine.DeviceInfo;
+import engine.EngineHelper;
+import engine.EngineRenderer;
+import engine.LocaleInfo;
+import engine.NetworkReceiver;
+import java.io.File;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+
+/**
+ * Drives the library in a real JVM the way the activity does: every setter native, the device and
+ * locale records, the platform event, the network change, the share result, stop and start, and each
+ * call into Java, observed through the static methods of the game activity. The game's scripts echo
+ * what they receive back to Java through the sapp module's calls.
+ */
+public final class BridgeTest {
+    private static int passed = 0;
+    private static int failed = 0;
+
+    private static void check(boolean ok, String what) {
+        if (ok) {
+            ++passed;
+        } else {
+            ++failed;
+            System.out.println("FAILED: " + what);
+            System.out.println("  calls: " + GameActivity.calls());
+        }
+    }
+
+    private static void expectCall(String call) {
+        check(GameActivity.calls().contains(call), "the activity was called: " + call);
+    }
+
+    private static void write(Path root, String name, String text) throws IOException {
+        Path p = root.resolve(name);
+        Files.createDirectories(p.getParent());
+        Files.write(p, text.getBytes(StandardCharsets.UTF_8));
+    }
+
+    public static void main(String[] args) throws Exception {
+        Path base = Files.createTempDirectory("jni_bridge");
+        Path assets = base.resolve("assets");
+        Path rom = base.resolve("rom");
+        Files.createDirectories(rom);
+        write(rom, "version.dat", "");
+        write(assets, "config/init.config", String.join("\n",
+                "bridge = {}",
+                "sapp.set_script_platform_call('bridge.on_platform')",
+                "sapp.set_script_function_wx_share_result('bridge.on_share')",
+                "s_system.set_reach_internet_script('bridge.on_network')",
+                "function bridge.on_platform(a, b, s1, s2, s3)",
+                "  sapp.exec_java_event(a + b, s1 .. '|' .. s2 .. '|' .. s3) return true end",
+                "function bridge.on_share(code) sapp.exec_java_event(1000 + code, 'share') end",
+                "function bridge.on_network(status) sapp.exec_java_event(2000 + status, 'network') end",
+                ""));
+        write(assets, "logic/e.sdt", String.join("\n",
+                "if not bridge.started then",
+                "  bridge.started = true",
+                "  local d = s_system.get_device_info_utf8()",
+                "  local l = s_system.get_locale_info_utf8()",
+                "  sapp.exec_java_event(1, d.name .. ',' .. d.model .. ',' .. d.serial .. ',' .. d.cpu_model"
+                        + " .. ',[' .. d.identifier .. ']')",
+                "  sapp.exec_java_event(2, l.country .. ',' .. l.language .. ',' .. l.currencysymbol)",
+                "  sapp.exec_java_event(3, s_system.getinfo('ua'))",
+                "  sapp.open_url('http://example.invalid/a')",
+                "  sapp.open_other_login()",
+                "  sapp.open_platform_login('tok')",
+                "  sapp.other_login_result(5, 6)",
+                "  sapp.wxShareText(1, 't', 'd')",
+                "  sapp.wxShareUrl(2, 't', 'd', 'u')",
+                "  sapp.open_other_paymentview(1, 'b', 3, 'd', 'e', 6, 7)",
+                "  sapp.showPayment(1, 2, 'c', 'd', 'e', 'f', 'g')",
+                "  sapp.open_agreements()",
+                "  sapp.exec_java_event(4, tostring(s_system.get_reach_internet()))",
+                "end",
+                ""));
+
+        GameActivity.network = 1;
+        System.loadLibrary("quorvel");
+        EngineHelper.setPackageName("com.quorvel.brin.zk");
+        EngineHelper.setRomDataPath(rom.toAbsolutePath() + "/");
+        EngineHelper.nativeSetExternalAssetPath("");
+        EngineHelper.nativeSetExternalPath("");
+        EngineHelper.nativeSetMacAddress("02:00:00:00:00:01");
+        EngineHelper.nativeSetDeviceModel("desktop-host");
+        DeviceInfo device = new DeviceInfo();
+        device.mName = "name-é";
+        device.mModel = "model";
+        device.mSerial = "serial-1";
+        device.mcpuModel = "cpu";
+        EngineHelper.nativeSetDeviceInfo(device);
+        LocaleInfo locale = new LocaleInfo();
+        EngineHelper.nativeSetLocaleInfo(locale);
+        EngineHelper.nativeSetAssetManager(new AssetManager(assets.toAbsolutePath().toString()));
+
+        EngineRenderer.nativeInit(64, 64);
+        for (int i = 0; i < 3; ++i) check(EngineRenderer.nativeRender(), "frame " + i + " runs");
+
+        expectCall("execEvent(1,name-é,model,serial-1,cpu,[])");
+        expectCall("execEvent(2,CN,zh,¥)");
+        expectCall("execEvent(3,quorvel)");
+        expectCall("openBrowser(http://example.invalid/a)");
+        expectCall("openLogin(0)");
+        expectCall("openLogin(tok)");
+        expectCall("loginResult(5)");
+        expectCall("wxShareText(1,t,d)");
+        expectCall("wxShareUrl(2,t,d,u)");
+        expectCall("showPaymentView(1,b,3,d,e,6,7)");
+        expectCall("showPaymentUI(1,2,c,d,e,f,g)");
+        expectCall("open_agreement()");
+        expectCall("get_network()");
+        expectCall("execEvent(4,2)");
+
+        GameActivity.clearCalls();
+        EngineHelper.javaCallEvent(3, 4, "x", "y", "z");
+        expectCall("execEvent(7,x|y|z)");
+        EngineHelper.javaCallEvent(1, 1, "x", "", "z");
+        EngineHelper.javaCallEvent(1, 1, "x", null, "z");
+        check(GameActivity.calls().size() == 1, "a platform event with an empty or missing text reaches no script");
+
+        GameActivity.clearCalls();
+        NetworkReceiver.nativeNetworkChange(0);
+        NetworkReceiver.nativeNetworkChange(1);
+        NetworkReceiver.nativeNetworkChange(-1);
+        NetworkReceiver.nativeNetworkChange(5);
+        List<String> net = GameActivity.calls();
+        check(net.equals(List.of("execEvent(2001,network)", "execEvent(2002,network)", "execEvent(2000,network)",
+                      "execEvent(2000,network)")), "network codes map to the reach statuses: " + net);
+
+        GameActivity.clearCalls();
+        GameActivity.wxShareResult(3);
+        expectCall("execEvent(1003,share)");
+
+        // A stop followed by a start before the lazy stop fires leaves the game running.
+        EngineHelper.nativeOnStop();
+        EngineHelper.nativeOnStart();
+        for (int i = 0; i < 5; ++i) check(EngineRenderer.nativeRender(), "running after stop and start");
+        Thread.sleep(700);
+        check(EngineRenderer.nativeRender(), "still running after the lazy-stop delay");
+        check(!GameActivity.terminated, "not terminated after stop and start");
+
+        // A stop alone ends the game after the (shortened) delay.
+        EngineHelper.nativeOnStop();
+        boolean ended = false;
+        for (int i = 0; i < 400 && !ended; ++i) {
+            ended = !EngineRenderer.nativeRender();
+            Thread.sleep(10);
+        }
+        check(ended, "the director ended after the lazy-stop delay");
+        check(GameActivity.terminated, "the activity was asked to terminate the process");
+
+        System.out.println(passed + " passed, " + failed + " failed");
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}
