@@ -33,6 +33,17 @@ shell_hooks& hooks() {
 
 std::atomic<long long> lazy_stop_delay_us{360000000LL};
 
+namespace {
+script_module_list installed_modules = nullptr;
+}
+
+void set_script_modules(script_module_list list) { installed_modules = list; }
+
+const script_module* script_modules(std::size_t& count) {
+    count = 0;
+    return installed_modules ? installed_modules(count) : nullptr;
+}
+
 }  // namespace app
 
 namespace {

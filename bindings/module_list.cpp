@@ -1,4 +1,5 @@
-#include "app/script_modules.h"
+#include "bindings/module_list.h"
+
 #include "bindings/gbuff.h"
 #include "bindings/gfile.h"
 #include "bindings/gscript.h"
@@ -7,11 +8,11 @@
 #include "bindings/s_system.h"
 #include "bindings/sapp.h"
 
-namespace app {
+namespace swrap {
 
 // Registration order of start-up: the UI modules first, then the service modules.
-const script_module* script_modules(std::size_t& count) {
-    static const script_module list[] = {
+const app::script_module* module_list(std::size_t& count) {
+    static const app::script_module list[] = {
         {"sui", nullptr},
         {"sapp", &luaopen_sapp},
         {"guntil", &luaopen_guntil},
@@ -28,4 +29,4 @@ const script_module* script_modules(std::size_t& count) {
     return list;
 }
 
-}  // namespace app
+}  // namespace swrap

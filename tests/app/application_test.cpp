@@ -14,6 +14,7 @@
 
 #include "app/java_bridge.h"
 #include "app/renderer.h"
+#include "bindings/module_list.h"
 #include "core/process.h"
 #include "core/script_engine.h"
 #include "core/singleton.h"
@@ -78,6 +79,7 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     app::set_package_name("com.quorvel.brin.zk");
     app::set_rom_data_path((rom.string() + "/").c_str());
     app::set_terminate_hook(&on_terminate);
+    app::set_script_modules(&swrap::module_list);
 
     unsigned ui_ms = 1;
     app::hooks().update_ui = [&](unsigned, unsigned ms) { ui_ms = ms; };
