@@ -1,6 +1,7 @@
 #include "platform/surface/egl_surface.h"
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <png.h>
 
@@ -8,13 +9,26 @@
 #include <cstdio>
 
 namespace platform {
+namespace {
+
+// Mesa's surfaceless platform needs no window system; the default display is the fallback.
+EGLDisplay open_display() {
+    auto get_platform_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay d = EGL_NO_DISPLAY;
+    if (get_platform_display) d = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (d == EGL_NO_DISPLAY) d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    return d;
+}
+
+}  // namespace
 
 egl_surface::egl_surface(int width, int height) : width_(width), height_(height) { create(); }
 
 egl_surface::~egl_surface() { destroy(); }
 
 bool egl_surface::create() {
-    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLDisplay display = open_display();
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         error_ = "no EGL display";
         return false;
@@ -47,6 +61,7 @@ bool egl_surface::create() {
     surface_ = surface;
     context_ = context;
     error_.clear();
+    glViewport(0, 0, width_, height_);
     return true;
 }
 
