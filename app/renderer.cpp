@@ -52,6 +52,7 @@ public:
 std::unique_ptr<platform::egl_surface> surface;
 app_delegate* delegate = nullptr;
 bool initialised = false;
+bool ended = false;
 void (*terminate_hook)() = &terminateProcessJNI;
 
 }  // namespace
@@ -81,6 +82,7 @@ void renderer_init(int width, int height) {
         if (surface) surface->swap();
     });
     view.set_end_hook([] {
+        ended = true;
         if (terminate_hook) terminate_hook();
     });
     delegate = new app_delegate;
@@ -91,9 +93,9 @@ void renderer_init(int width, int height) {
 
 bool renderer_frame() {
     engine::director& d = engine::director::get_instance();
-    if (!initialised || !d.get_open_gl_view()) return false;
+    if (!initialised || ended) return false;
     d.main_loop();
-    return d.get_open_gl_view() != nullptr && !d.is_end_requested();
+    return !ended;
 }
 
 void renderer_lose_context() {
