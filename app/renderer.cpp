@@ -86,6 +86,8 @@ void renderer_init(int width, int height) {
         if (terminate_hook) terminate_hook();
     });
     delegate = new app_delegate;
+    delegate->set_open_url_hook([](const char* url) { openUrl(url); });
+    delegate->set_device_model(get_device_model().c_str());
     delegate->run();
     if (jni_is_onzip_all_asset_file()) jni_onzip_all_asset_file(&::application::onzip_set_process);
     initialised = true;
