@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Plays the sample game the way a device would: builds the library and the desktop host, starts the
+# sample game server on loopback, runs the game headless in the host for a few seconds, then prints the
+# game's log and where the screenshots are, and stops everything it started.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target quorvel quorvel_host snd_tool sample_server
+
+out=build/demo
+rm -rf "$out"
+mkdir -p "$out/assets" "$out/data" "$out/shots"
+
+# The host's packaged assets: the sample game, its protocol description made by our tool, and the
+# address of the server started below.
+cp -r sample/. "$out/assets/"
+build/default/tools/snd_tool sample/net/netdes.txt "$out/assets/net/netdes.snd"
+
+server_log="$out/server.log"
+build/default/tools/sample_server "$out/assets/net/netdes.snd" 0 >"$server_log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 1 100); do
+    port=$(head -n 1 "$server_log" 2>/dev/null | grep -oE '[0-9]+$' || true)
+    [[ -n "$port" ]] && break
+    sleep 0.05
+done
+if [[ -z "$port" ]]; then
+    echo "demo: the sample server did not start"; cat "$server_log"; exit 1
+fi
+printf '[server]\nhost=127.0.0.1\nport=%s\n' "$port" >"$out/assets/config/server.config"
+
+echo "=== playing sample/ against the sample server on 127.0.0.1:$port ==="
+java -Djava.library.path=build/default/host -cp build/default/host/quorvel_host.jar engine.Host \
+    --assets "$out/assets" --data "$out/data" --frames 300 --size 960x640 \
+    --input sample/demo.input --shots "$out/shots" >"$out/game.log" 2>&1 || {
+    echo "demo: the host failed"; cat "$out/game.log"; exit 1
+}
+
+echo "=== game log ==="
+grep -vE '^I/' "$out/game.log" || true
+echo "=== server log ==="
+cat "$server_log"
+echo "=== screenshots ==="
+ls -1 "$out"/shots/*.png
