@@ -239,7 +239,12 @@ TEST(taskmanager, exceptions_in_every_callback_are_logged_and_survived) {
     submit(m, new tracked_task(
                   &j, [](task*) { return true; }, note("complete5"), nullptr, nullptr));
     ASSERT_TRUE(eventually([&] { return j.freed == 5; }, &m));
-    EXPECT_EQ(j.text(), "error1 error2 complete5 ");
+    // The lists are drained one after another while the worker goes on, so a task that completes during
+    // a drain can be reported before an earlier task's error; within one list the order holds.
+    std::string text = j.text();
+    EXPECT_EQ(text.size(), std::string("error1 error2 complete5 ").size()) << text;
+    EXPECT_LT(text.find("error1 "), text.find("error2 ")) << text;
+    EXPECT_NE(text.find("complete5 "), std::string::npos) << text;
     EXPECT_TRUE(capture.contains("run function of task"));
     EXPECT_TRUE(capture.contains("threw: boom"));
     EXPECT_TRUE(capture.contains("threw an unknown exception"));
