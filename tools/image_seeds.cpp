@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture_writer.h"
+#include "platform/surface/picture_writer.h"
 
 namespace {
 

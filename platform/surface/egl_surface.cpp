@@ -3,10 +3,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/surface/picture_writer.h"
 
 namespace platform {
 namespace {
@@ -16,16 +17,21 @@ EGLDisplay open_display() {
     auto get_platform_display =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay d = EGL_NO_DISPLAY;
-    if (get_platform_display) d = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (get_platform_display)
+        d = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (d == EGL_NO_DISPLAY) d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     return d;
 }
 
 }  // namespace
 
-egl_surface::egl_surface(int width, int height) : width_(width), height_(height) { create(); }
+egl_surface::egl_surface(int width, int height) : width_(width), height_(height) {
+    create();
+}
 
-egl_surface::~egl_surface() { destroy(); }
+egl_surface::~egl_surface() {
+    destroy();
+}
 
 bool egl_surface::create() {
     EGLDisplay display = open_display();
@@ -33,9 +39,18 @@ bool egl_surface::create() {
         error_ = "no EGL display";
         return false;
     }
-    const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                        EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                        EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+    const EGLint config_attributes[] = {EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_ES2_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_ALPHA_SIZE,
+                                        8,
                                         EGL_NONE};
     EGLConfig config;
     EGLint count = 0;
@@ -82,6 +97,13 @@ void egl_surface::swap() {
     if (display_ && surface_) eglSwapBuffers(display_, surface_);
 }
 
+std::array<std::uint8_t, 4> egl_surface::pixel(int x, int y) const {
+    std::array<std::uint8_t, 4> p{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, height_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
 std::vector<std::uint8_t> egl_surface::read_pixels() const {
     std::vector<std::uint8_t> bottom_up(std::size_t(width_) * height_ * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -89,37 +111,14 @@ std::vector<std::uint8_t> egl_surface::read_pixels() const {
     std::vector<std::uint8_t> top_down(bottom_up.size());
     const std::size_t row = std::size_t(width_) * 4;
     for (int y = 0; y < height_; ++y)
-        std::copy_n(bottom_up.data() + std::size_t(height_ - 1 - y) * row, row, top_down.data() + std::size_t(y) * row);
+        std::copy_n(bottom_up.data() + std::size_t(height_ - 1 - y) * row, row,
+                    top_down.data() + std::size_t(y) * row);
     return top_down;
 }
 
 bool egl_surface::write_png(const std::string& path) const {
     std::vector<std::uint8_t> pixels = read_pixels();
-    return write_png_file(path, pixels.data(), width_, height_, 4);
-}
-
-bool write_png_file(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
-    int color = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
-    if (!pixels || width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 8, color, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, const_cast<png_bytep>(pixels + std::size_t(y) * width * channels));
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    std::fclose(f);
-    return ok;
+    return picture_writer::write_png(path, pixels.data(), width_, height_, 4);
 }
 
 }  // namespace platform

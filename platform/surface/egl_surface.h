@@ -4,6 +4,7 @@
 // GL context. One thread at a time (the GL thread).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace platform {
 
 class egl_surface {
 public:
+    // The pixel at (x, y) with y counted from the top row, RGBA.
+    std::array<std::uint8_t, 4> pixel(int x, int y) const;
     egl_surface(int width, int height);
     ~egl_surface();
     egl_surface(const egl_surface&) = delete;
@@ -41,8 +44,5 @@ private:
     void* context_ = nullptr;
     std::string error_;
 };
-
-// Writes 8-bit pixels (channels 1 gray, 3 RGB or 4 RGBA; rows from the top) as a PNG file.
-bool write_png_file(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels);
 
 }  // namespace platform

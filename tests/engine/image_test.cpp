@@ -14,7 +14,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"
-#include "tools/picture_writer.h"
+#include "platform/surface/picture_writer.h"
 
 namespace {
 

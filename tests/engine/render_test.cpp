@@ -21,7 +21,7 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
 #include "tests/support/gl_context.h"
-#include "tools/picture_writer.h"
+#include "platform/surface/picture_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Picture writers for fixtures and fuzz seeds: PNG (libpng) and JPEG (libjpeg-turbo) from 8-bit
-// pixels, rows from the top. Header-only so that the tools and the tests share one writer.
+// Picture writers: PNG (libpng) and JPEG (libjpeg-turbo) from 8-bit
+// pixels, rows from the top. Header-only: the GL surface (screenshots), the tools and the tests share it.
 #pragma once
 
 #include <png.h>
