@@ -1,5 +1,6 @@
 #include "bindings/gscript.h"
 
+#include "app/script_host.h"
 #include "core/singleton.h"
 
 namespace {
@@ -20,13 +21,18 @@ clib::script_manager& scripts() {
     return clib::singleton<clib::script_manager>::get_instance();
 }
 
-bool set_engine_name_script(const char* name) {
-    return scripts().set_engine_name(name) != 0;
+// The results are booleans. The list kind is passed on as the number the script gave, so that a kind
+// outside the four (the update list) never becomes a value of the enumeration.
+bool run_file(const char* path) {
+    return run(path) != 0;
 }
-bool add_script(script_kind kind, const char* name) {
+bool set_engine_name(const char* name) {
+    return set_engine_name_script(name) != 0;
+}
+bool add_name(script_kind kind, const char* name) {
     return scripts().add(kind, name) != 0;
 }
-bool remove_script(script_kind kind, const char* name) {
+bool remove_name(script_kind kind, const char* name) {
     return scripts().remove(kind, name) != 0;
 }
 
@@ -34,10 +40,10 @@ bool remove_script(script_kind kind, const char* name) {
 // the list is being called, a nested call calls nothing.
 bool create_running = false;
 
-bool create_script() {
+bool call_create_list() {
     if (create_running) return true;
     create_running = true;
-    scripts().create();
+    create_script();
     create_running = false;
     return true;
 }
@@ -51,11 +57,12 @@ swrap::module_decl gscript_module() {
     m.types = {&swrap::type_of<clib::script_manager>()};
     m.classes = {&script_manager_class};
     m.functions = {
+        {"run", &swrap::generated<function_op<&run_file, "run">>},
         {"set_engine_name_script",
-         &swrap::generated<function_op<&set_engine_name_script, "set_engine_name_script">>},
-        {"add_script", &swrap::generated<function_op<&add_script, "add_script">>},
-        {"remove_script", &swrap::generated<function_op<&remove_script, "remove_script">>},
-        {"create_script", &swrap::generated<function_op<&create_script, "create_script">>},
+         &swrap::generated<function_op<&set_engine_name, "set_engine_name_script">>},
+        {"add_script", &swrap::generated<function_op<&add_name, "add_script">>},
+        {"remove_script", &swrap::generated<function_op<&remove_name, "remove_script">>},
+        {"create_script", &swrap::generated<function_op<&call_create_list, "create_script">>},
     };
     m.constants = {
         {"FUNCTION_UPDATE", clib::FUNCTION_UPDATE},

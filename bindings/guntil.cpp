@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bindings/swrap.h"
+#include "core/config.h"
 #include "core/math.h"
 #include "core/memory_allocator.h"
 #include "core/time_ex.h"
@@ -66,6 +67,20 @@ std::uint32_t ug_operate_left_shift(std::uint32_t a, std::uint32_t n) {
 
 void set_windows_title(const char*) {}
 
+// The settings of the shared configuration object, which holds the file named last.
+const char* get_config_string(const char* group, const char* key, const char* def, const char* file) {
+    return clib::get_config_string(group, key, def, file);
+}
+void set_config_string(const char* group, const char* key, const char* value, const char* file) {
+    clib::set_config_string(group, key, value, file);
+}
+int get_config_int(const char* group, const char* key, int def, const char* file) {
+    return clib::get_config_int(group, key, def, file);
+}
+void set_config_int(const char* group, const char* key, int value, const char* file) {
+    clib::set_config_int(group, key, value, file);
+}
+
 // The text of the last UUID; the next call overwrites it.
 const char* gen_uuid() {
     static clib::string text;
@@ -117,6 +132,10 @@ swrap::module_decl guntil_module() {
         {"operate_left_shift", &swrap::generated<function_op<&operate_left_shift, "operate_left_shift">>},
         {"ug_operate_with", &swrap::generated<function_op<&ug_operate_with, "ug_operate_with">>},
         {"set_windows_title", &swrap::generated<function_op<&set_windows_title, "set_windows_title">>},
+        {"get_config_string", &swrap::generated<function_op<&get_config_string, "get_config_string">>},
+        {"set_config_string", &swrap::generated<function_op<&set_config_string, "set_config_string">>},
+        {"get_config_int", &swrap::generated<function_op<&get_config_int, "get_config_int">>},
+        {"set_config_int", &swrap::generated<function_op<&set_config_int, "set_config_int">>},
         {"gen_uuid", &swrap::generated<function_op<&gen_uuid, "gen_uuid">>},
         {"get_tick", &swrap::generated<function_op<&get_tick, "get_tick">>},
     };

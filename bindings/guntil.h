@@ -1,6 +1,6 @@
-// The script module guntil: small services for the scripts: 32-bit bit operations (Lua 5.1 numbers
-// have none), the MD5 digest of a text, random UUIDs, the millisecond clock and a window-title setter
-// that does nothing on this platform.
+// The script module guntil: small services for the scripts: settings in configuration files, 32-bit
+// bit operations (Lua 5.1 numbers have none), the MD5 digest of a text, random UUIDs, the millisecond
+// clock and a window-title setter that does nothing on this platform.
 //
 // Threading: the thread that owns the Lua state.
 #pragma once

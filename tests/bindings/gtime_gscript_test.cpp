@@ -1,11 +1,13 @@
 // test-labels: unit
 // The gtime and gscript modules driven from Lua on the hand-driven clock: timers through their whole
-// life, and the function lists of the script manager as the frame pump calls them.
+// life, the function lists of the script manager as the frame pump calls them, and script files run by
+// logical name.
 #include "app/script_timer.h"
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "core/timer.h"
 #include "tests/bindings/service_script.h"
+#include "tests/support/file_root.h"
 #include "tests/support/manual_tick.h"
 
 namespace {
@@ -172,6 +174,43 @@ TEST_F(gtime_gscript_test, function_lists_follow_the_engine_name_and_the_queue) 
     )"),
               "");
     EXPECT_EQ(scripts().get_all_count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Script files by logical name from each source.
+class gscript_run_test : public test_support::file_root, protected test_support::script_host {
+protected:
+    void SetUp() override {
+        file_root::SetUp();
+        open({&luaopen_gscript});
+    }
+    void TearDown() override {
+        close();
+        file_root::TearDown();
+    }
+    static std::vector<char> code(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+};
+
+TEST_F(gscript_run_test, scripts_run_by_logical_name) {
+    put_copy("logic/copy.sdt", code("ran = (ran or '') .. 'copy;'"));
+    put_asset("logic/asset.sdt", code("ran = (ran or '') .. 'asset;'"));
+    register_db("scripts.bigp", {{"logic/packed.sdt", code("ran = (ran or '') .. 'packed;'")}});
+    put_copy("logic/broken.sdt", code("this is not lua"));
+    put_copy("logic/fails.sdt", code("error('at run time')"));
+    EXPECT_EQ(run(R"(
+        eq(gscript.run('logic/copy.sdt'), true) eq(gscript.run('logic/asset.sdt'), true)
+        eq(gscript.run('logic/packed.sdt'), true)
+        eq(ran, 'copy;asset;packed;')
+        eq(gscript.run('logic/nowhere.sdt'), false, 'found nowhere')
+        eq(gscript.run(''), false, 'empty') eq(gscript.run(nil), false, 'nil')
+        eq(gscript.run('logic/broken.sdt'), false, 'does not compile')
+        eq(gscript.run('logic/fails.sdt'), false, 'fails when run')
+        eq(err(gscript.run), 'Error in run expected 1..1 args, got 0')
+    )"),
+              "");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // refusals of bad calls.
 #include "bindings/guntil.h"
 
+#include "core/config.h"
 #include "tests/bindings/service_script.h"
+#include "tests/support/file_root.h"
 #include "tests/support/manual_tick.h"
 
 namespace {
@@ -94,6 +96,52 @@ TEST_F(guntil_test, md5_uuid_and_tick) {
         eq(guntil.get_tick(), 25, 'the low 32 bits of the clock')
     )"),
               "");
+}
+
+}  // namespace
+
+namespace {
+
+// Settings files over a temporary root: the shared configuration object writes each file's writable
+// copy.
+class guntil_config_test : public test_support::file_root, protected test_support::script_host {
+protected:
+    void SetUp() override {
+        file_root::SetUp();
+        open({&luaopen_guntil});
+    }
+    void TearDown() override {
+        close();
+        clib::config::simply_config_.clear();
+        file_root::TearDown();
+    }
+};
+
+TEST_F(guntil_config_test, settings_round_trip_through_their_files) {
+    EXPECT_EQ(run(R"(
+        eq(guntil.get_config_string('player', 'name', 'nobody', 'config/user.ini'), 'nobody', 'no file yet')
+        eq(guntil.get_config_string('player', 'name', nil, 'config/user.ini'), nil, 'a nil default')
+        eq(select('#', guntil.set_config_string('player', 'name', 'knight', 'config/user.ini')), 0)
+        guntil.set_config_int('player', 'level', -12, 'config/user.ini')
+        guntil.set_config_string('player', 'gold', '12abc', 'config/user.ini')
+        guntil.set_config_string('other', 'x', '1', 'config/second.ini')
+        eq(guntil.get_config_string('player', 'name', nil, 'config/user.ini'), 'knight', 'back from the file')
+        eq(guntil.get_config_int('player', 'level', 0, 'config/user.ini'), -12)
+        eq(guntil.get_config_int('player', 'gold', 0, 'config/user.ini'), 12, 'leading digits')
+        eq(guntil.get_config_int('player', 'missing', 7, 'config/user.ini'), 7, 'a missing entry')
+        eq(guntil.get_config_int('nogroup', 'level', 8, 'config/user.ini'), 8, 'a missing group')
+        guntil.set_config_string('player', 'name', 'a\nlevel=99', 'config/user.ini')
+        eq(guntil.get_config_string('player', 'name', nil, 'config/user.ini'), 'knight', 'an injected line')
+        eq(guntil.get_config_int('player', 'level', 0, 'config/user.ini'), -12)
+        eq(guntil.get_config_int('g', 'k', 5, nil), 5, 'no file') guntil.set_config_int('g', 'k', 1, nil)
+        eq(err(guntil.get_config_int, 'g', 'k', 'x', 'f'),
+           "Error in get_config_int (arg 3), expected 'int' got 'string'")
+    )"),
+              "");
+    std::vector<char> saved = test_support::read_file(copy_path("config/user.ini"));
+    std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find("name=knight"), std::string::npos) << text;
+    EXPECT_EQ(text.find("99"), std::string::npos) << text;
 }
 
 }  // namespace
