@@ -2,6 +2,7 @@
 
 #include "bindings/gbuff.h"
 #include "bindings/gfile.h"
+#include "bindings/gnet.h"
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "bindings/guntil.h"
@@ -16,7 +17,7 @@ const app::script_module* module_list(std::size_t& count) {
         {"sui", nullptr},
         {"sapp", &luaopen_sapp},
         {"guntil", &luaopen_guntil},
-        {"gnet", nullptr},
+        {"gnet", &luaopen_gnet},
         {"gtime", &luaopen_gtime},
         {"gscript", &luaopen_gscript},
         {"sound", nullptr},

@@ -1,7 +1,6 @@
 #include "bindings/swrap.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace swrap {
 namespace {
@@ -272,34 +271,6 @@ void raise_kind(lua_State* L, const char* op, int arg, const char* expected, int
 
 void raise_negative(lua_State* L) {
     raise_message(L, "number must not be negative");
-}
-
-std::int32_t to_int32(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (d <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(d);
-}
-
-std::uint32_t to_uint32(double d) {
-    if (!(d >= 0)) return 0;
-    if (d >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(d);
-}
-
-std::int64_t to_int64(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-}
-
-std::uint64_t to_uint64(double d) {
-    if (std::isnan(d)) return 0;
-    // A negative number wraps as the signed 64-bit value would.
-    if (d < 0) return static_cast<std::uint64_t>(to_int64(d));
-    if (d >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(d);
 }
 
 void set_function(lua_State* L, int module_index, const char* name, lua_CFunction fn) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/memory_allocator.h"
+#include "core/number_cast.h"
 #include "core/object.h"
 
 namespace swrap {
@@ -193,10 +194,10 @@ void push(lua_State* L, T* object) {
 
 // --- number conversions (saturating, no undefined behaviour) ------------------------------------------
 
-std::int32_t to_int32(double d);
-std::uint32_t to_uint32(double d);
-std::int64_t to_int64(double d);
-std::uint64_t to_uint64(double d);
+using clib::to_int32;
+using clib::to_int64;
+using clib::to_uint32;
+using clib::to_uint64;
 
 // --- argument kinds ---------------------------------------------------------------------------------
 
@@ -334,6 +335,17 @@ struct is_owned : std::false_type {};
 template <class T>
 struct is_owned<owned<T>> : std::true_type {};
 
+// A result of a collecting class whose reference the native operation hands over (a session it has just
+// created): pushed with own 0 and no reference added.
+template <class T>
+struct adopted {
+    T* object;
+};
+template <class T>
+struct is_adopted : std::false_type {};
+template <class T>
+struct is_adopted<adopted<T>> : std::true_type {};
+
 template <class R>
 int push_result(lua_State* L, R value) {
     if constexpr (std::is_same_v<R, bool>) {
@@ -354,6 +366,9 @@ int push_result(lua_State* L, R value) {
             lua_pushnil(L);
     } else if constexpr (std::is_pointer_v<R> && is_bound<std::remove_pointer_t<R>>::value) {
         push(L, value);
+    } else if constexpr (is_adopted<R>::value) {
+        using T = std::remove_pointer_t<decltype(value.object)>;
+        push_adopt<T>(L, value.object);
     } else if constexpr (is_owned<R>::value) {
         using T = std::remove_pointer_t<decltype(value.object)>;
         push_object(L, value.object, type_of<T>(), 1);

@@ -36,7 +36,8 @@ bool resolve(lua_State* L, const char* name) {
 }  // namespace
 
 bool call_script_callback(const char* name, script_arguments arguments, script_result_mode mode,
-                          const script_callback_endings& endings) {
+                          const script_callback_endings& endings, bool* reached) {
+    if (reached) *reached = false;
     if (!name) return false;
     lua_State* L =
         singleton<script_engine_manager>::get_instance().get_engine(app_script_engine_name)->get_vm();
@@ -52,6 +53,7 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
         lua_settop(L, height);
         return false;
     }
+    if (reached) *reached = true;
     int count = arguments.push(L);
     int results = mode == script_result_boolean ? 1 : 0;
     if (script_pcall(L, count, results) != 0) {

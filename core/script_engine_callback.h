@@ -59,9 +59,10 @@ private:
 };
 
 // Calls the function `name` with the pushed arguments. False for a null name, without a state, for a
-// name that does not resolve to a function and for a failed call (each logged as above).
+// name that does not resolve to a function and for a failed call (each logged as above). When given,
+// reached tells whether the function was found and called (so a failed call can be told from a miss).
 bool call_script_callback(const char* name, script_arguments arguments, script_result_mode mode,
-                          const script_callback_endings& endings);
+                          const script_callback_endings& endings, bool* reached = nullptr);
 
 }  // namespace clib
 
