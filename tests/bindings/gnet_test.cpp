@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         auto& modules = clib::snet::nmodule_manager::get_instance();
         modules.clear();
+        clib::snet::nstruct_manager::get_instance().clear();
         ASSERT_TRUE(clib::snet::parse_description_text(description, sizeof description - 1,
                                                         clib::snet::nstruct_manager::get_instance(), modules));
         gnet_install_net_process();
