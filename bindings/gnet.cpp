@@ -105,8 +105,10 @@ class_record session_class{
     nullptr,
     {
         {"get_id", method<&clib::session::get_key, "clib::session::get_id", "session_get_id">},
-        {"set_time_out", method<&clib::session::set_time_out, "clib::session::set_time_out", "session_set_time_out">},
-        {"get_time_out", method<&clib::session::get_time_out, "clib::session::get_time_out", "session_get_time_out">},
+        {"set_time_out",
+         method<&clib::session::set_time_out, "clib::session::set_time_out", "session_set_time_out">},
+        {"get_time_out",
+         method<&clib::session::get_time_out, "clib::session::get_time_out", "session_get_time_out">},
         {"__gc", &release_collector<clib::session, "clib::session::__gc">},
     },
     {},

@@ -123,7 +123,8 @@ bool netprocess::send(session* s, std::uint32_t id, lua_State* L) {
     return s->send(p.get());
 }
 
-void netprocess::set_event(const char* connection, const char* close, const char* error, const char* time_out) {
+void netprocess::set_event(const char* connection, const char* close, const char* error,
+                           const char* time_out) {
     if (connection) connection_name_ = connection;
     if (close) close_name_ = close;
     if (error) error_name_ = error;
@@ -156,13 +157,15 @@ bool netprocess::format_data(const snet::nparam& param, lua_State* L, int index,
             out = sio_data(lua_isboolean(L, index) && lua_toboolean(L, index));
             return true;
         case SIO_CHAR:
-            out = sio_data(static_cast<char>(static_cast<std::uint8_t>(number_at(L, index, d) ? to_int32(d) : 0)));
+            out = sio_data(
+                static_cast<char>(static_cast<std::uint8_t>(number_at(L, index, d) ? to_int32(d) : 0)));
             return true;
         case SIO_UCHAR:
             out = sio_data(static_cast<unsigned char>(number_at(L, index, d) ? to_uint32(d) : 0));
             return true;
         case SIO_SHORT:
-            out = sio_data(static_cast<short>(static_cast<std::uint16_t>(number_at(L, index, d) ? to_int32(d) : 0)));
+            out = sio_data(
+                static_cast<short>(static_cast<std::uint16_t>(number_at(L, index, d) ? to_int32(d) : 0)));
             return true;
         case SIO_USHORT:
             out = sio_data(static_cast<unsigned short>(number_at(L, index, d) ? to_uint32(d) : 0));
@@ -193,7 +196,8 @@ bool netprocess::format_data(const snet::nparam& param, lua_State* L, int index,
     }
 }
 
-bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, table_path& path, sio_data& out) {
+bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, table_path& path,
+                            sio_data& out) {
     auto map = ref_ptr<sdata_map_writer>::adopt(sdata_map_writer::create());
     if (!map) return false;
     const snet::nstruct* st = param.is_struct() ? structs_.find(param.type_name) : nullptr;
@@ -204,7 +208,8 @@ bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, 
         bool ok = true;
         lua_pushnil(L);
         while (lua_next(L, index)) {
-            const snet::nparam* field = lua_type(L, -2) == LUA_TSTRING ? field_named(*st, lua_tostring(L, -2)) : nullptr;
+            const snet::nparam* field =
+                lua_type(L, -2) == LUA_TSTRING ? field_named(*st, lua_tostring(L, -2)) : nullptr;
             if (field) {
                 sio_data value;
                 ok = format_data(*field, L, lua_gettop(L), true, path, value) &&
@@ -223,7 +228,8 @@ bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, 
     return true;
 }
 
-bool netprocess::format_list(const snet::nparam& param, lua_State* L, int index, table_path& path, sio_data& out) {
+bool netprocess::format_list(const snet::nparam& param, lua_State* L, int index, table_path& path,
+                             sio_data& out) {
     auto list = ref_ptr<sio_list_writer>::adopt(sio_list_writer::create());
     if (!list) return false;
     if (lua_istable(L, index)) {
@@ -247,7 +253,8 @@ bool netprocess::format_list(const snet::nparam& param, lua_State* L, int index,
 
 bool netprocess::process(session* s, npackage* p, std::uint32_t, snet::nmodule* m, snet::nfunction* f) {
     if (!f || !s || !m || !p) return false;
-    if (!singleton<script_engine_manager>::get_instance().get_engine(app_script_engine_name)->get_vm()) return false;
+    if (!singleton<script_engine_manager>::get_instance().get_engine(app_script_engine_name)->get_vm())
+        return false;
     // This call carries scene data the client does not take through the scripts.
     if (m->get_name() == "scene" && f->get_name() == "get_scene_data_info") return true;
     clib::string name = m->get_name();

@@ -32,7 +32,8 @@ public:
     using session_pusher = void (*)(lua_State*, session*);
 
     // A bridge over the given registries; events push sessions with push (nil when null).
-    explicit netprocess(session_pusher push, snet::nmodule_manager& modules = snet::nmodule_manager::get_instance(),
+    explicit netprocess(session_pusher push,
+                        snet::nmodule_manager& modules = snet::nmodule_manager::get_instance(),
                         snet::nstruct_manager& structs = snet::nstruct_manager::get_instance());
 
     // Encodes the arguments at stack index 3 on as the call of the function with message id and hands

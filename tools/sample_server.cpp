@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
 
     std::vector<unsigned char> bytes;
     clib::snet::nmodule_manager& registry = clib::snet::nmodule_manager::get_instance();
-    if (!read_file(description, bytes) || bytes.empty() || !registry.load_data(bytes.data(), bytes.size(), binary)) {
+    if (!read_file(description, bytes) || bytes.empty() ||
+        !registry.load_data(bytes.data(), bytes.size(), binary)) {
         std::fprintf(stderr, "sample_server: cannot load the description %s\n", description);
         return 1;
     }

@@ -54,9 +54,10 @@ protected:
         modules.clear();
         clib::snet::nstruct_manager::get_instance().clear();
         ASSERT_TRUE(clib::snet::parse_description_text(description, sizeof description - 1,
-                                                        clib::snet::nstruct_manager::get_instance(), modules));
+                                                       clib::snet::nstruct_manager::get_instance(), modules));
         gnet_install_net_process();
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(clib::app_script_engine_name);
+        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
+            clib::app_script_engine_name);
         engine->add_init(&luaopen_gnet);
         ASSERT_EQ(engine->init(), 1);
         L = engine->get_vm();
@@ -118,7 +119,8 @@ TEST_F(gnet_test, calls_and_their_messages) {
         {"return gnet.send(s, -1)", "ERR:number must not be negative"},
         {"return gnet.send(s, 'x')", "ERR:Error in send (arg 2), expected 'unsigned int' got 'string'"},
         {"return gnet.send(5, 500)", "ERR:Error in send (arg 1), expected 'clib::session *' got 'number'"},
-        {"return gnet.send(newproxy(), 500)", "ERR:Error in send (arg 1), expected 'clib::session *' got 'userdata (unknown type)'"},
+        {"return gnet.send(newproxy(), 500)",
+         "ERR:Error in send (arg 1), expected 'clib::session *' got 'userdata (unknown type)'"},
         {"return gnet.send(s, 501, 1)", "false"},
         {"return gnet.send(s, 700)", "false"},
         {"return gnet.url_to_ip('localhost')", ""},
@@ -128,7 +130,8 @@ TEST_F(gnet_test, calls_and_their_messages) {
         {"return gnet.asyc_load_des(nil, true)", "false"},
         {"return gnet.get_mac()", ""},
         {"return s:set_time_out(-5)", "ERR:number must not be negative"},
-        {"return s.get_id(nil)", "ERR:Error in clib::session::get_id (arg 1), expected 'clib::session *' got 'nil'"},
+        {"return s.get_id(nil)",
+         "ERR:Error in clib::session::get_id (arg 1), expected 'clib::session *' got 'nil'"},
         {"return s.__gc", "nil"},
     };
     for (const auto& c : calls) EXPECT_EQ(run(c.code), c.result) << c.code;
@@ -170,7 +173,8 @@ TEST_F(gnet_test, event_names_in_the_script_order) {
 }
 
 TEST_F(gnet_test, session_objects_hold_one_reference_each) {
-    EXPECT_EQ(run("return s:get_id() == s:get_id() and s:get_id() == " + std::to_string(session->get_key())), "true");
+    EXPECT_EQ(run("return s:get_id() == s:get_id() and s:get_id() == " + std::to_string(session->get_key())),
+              "true");
     EXPECT_EQ(run("s:set_time_out(2500.9) return s:get_time_out()"), "2500");
     EXPECT_EQ(session->time_out, 2500u);
 

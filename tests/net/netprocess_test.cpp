@@ -88,9 +88,12 @@ end
 class netprocess_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(clib::snet::parse_description_text(description, sizeof description - 1, structs, modules));
-        bridge = clib::ref_ptr<clib::netprocess>::adopt(new clib::netprocess(&push_session, modules, structs));
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(clib::app_script_engine_name);
+        ASSERT_TRUE(
+            clib::snet::parse_description_text(description, sizeof description - 1, structs, modules));
+        bridge =
+            clib::ref_ptr<clib::netprocess>::adopt(new clib::netprocess(&push_session, modules, structs));
+        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
+            clib::app_script_engine_name);
         ASSERT_EQ(engine->init(), 1);
         L = engine->get_vm();
         current = this;
@@ -117,9 +120,7 @@ protected:
         s->del_ref();
     }
 
-    void run(const char* code) {
-        ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);
-    }
+    void run(const char* code) { ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1); }
     std::string global_text(const char* expression) {
         std::string code = std::string("return tostring(") + expression + ")";
         EXPECT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
@@ -318,7 +319,8 @@ TEST_F(netprocess_test, received_shapes_follow_the_declaration_and_pointers_are_
 }
 
 TEST_F(netprocess_test, deep_received_nesting_stays_bounded) {
-    run("test = {} function test.three(a, b, c) depth = 0 local t = c while type(t) == 'table' do depth = depth + 1 t = t[1] end end");
+    run("test = {} function test.three(a, b, c) depth = 0 local t = c while type(t) == 'table' do depth = "
+        "depth + 1 t = t[1] end end");
     clib::sio_data value = clib::sio_data(1);
     for (int i = 0; i < 60; ++i) {
         auto l = clib::ref_ptr<clib::sio_list>::adopt(clib::sio_list::create());

@@ -69,14 +69,15 @@ protected:
         auto& registry = clib::snet::nmodule_manager::get_instance();
         registry.clear();
         clib::snet::nstruct_manager::get_instance().clear();
-        ASSERT_TRUE(clib::snet::parse_description_text(text.data(), text.size(),
-                                                       clib::snet::nstruct_manager::get_instance(), registry));
+        ASSERT_TRUE(clib::snet::parse_description_text(
+            text.data(), text.size(), clib::snet::nstruct_manager::get_instance(), registry));
         start_server();
         ASSERT_GT(port, 0u);
 
         gnet_install_net_process();
         gnet_set_net_manager(manager);
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(clib::app_script_engine_name);
+        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
+            clib::app_script_engine_name);
         engine->add_init(&luaopen_gnet);
         ASSERT_EQ(engine->init(), 1);
         L = engine->get_vm();
@@ -108,7 +109,8 @@ protected:
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::close(out[1]);
-            ::execl(SAMPLE_SERVER, SAMPLE_SERVER, description.c_str(), "0", "20", static_cast<char*>(nullptr));
+            ::execl(SAMPLE_SERVER, SAMPLE_SERVER, description.c_str(), "0", "20",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -171,8 +173,8 @@ TEST_F(sample_server_test, a_script_calls_the_server_and_hears_its_calls) {
     EXPECT_EQ(eval("got.login[1]"), "true");
     EXPECT_EQ(eval("got.login[3]"), "welcome hero");
     EXPECT_EQ(eval("got.echo_count"), "14");
-    const char* expected[] = {"true", "-5", "200", "-300", "60000", "-7", "4000000000", "1.5", "2.25",
-                              "-1099511627776", "text"};
+    const char* expected[] = {"true",       "-5",  "200",  "-300",           "60000", "-7",
+                              "4000000000", "1.5", "2.25", "-1099511627776", "text"};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(eval("got.echo[" + std::to_string(i + 1) + "]"), expected[i]) << i;
     EXPECT_EQ(eval("got.echo[12].id .. got.echo[12].name .. got.echo[12].count"), "9nine3");
     EXPECT_EQ(eval("table.concat(got.echo[13], ',')"), "1,2,3");
