@@ -177,8 +177,10 @@ public:
     // unknown type, a container nested beyond clib::max_decode_depth, or a refused stream write (the
     // bytes already written stay).
     bool serializ(sostream* out) const;
-    // Replaces the value with the next encoded value of the stream. On failure the value is SIO_BOOL
-    // false.
+    // Replaces the value with the next encoded value of the stream. A length or byte size is checked
+    // against the stream's avaible() bytes and clib::max_input_alloc before anything is allocated;
+    // containers nest at most clib::max_decode_depth deep; an address is kept as a number. On failure
+    // the value is SIO_BOOL false.
     bool unserializ(sistream* in);
 
     // Writing without a value: each writes exactly what serializ writes for a value of that native
