@@ -81,6 +81,8 @@ application& application::get_instance() {
     return *instance;
 }
 
+application* application::create_detached() { return new application(); }
+
 void application::init_path_system() {
     std::string root = app::external_storage_exist() ? app::get_external_asset_path() : app::get_rom_data_path();
     clib::file_util::set_temp_path((root + "tmp/").c_str());

@@ -68,6 +68,10 @@ extern std::atomic<long long> lazy_stop_delay_us;
 class application : public engine::ref_object, public engine::keypad_delegate {
 public:
     static application& get_instance();
+    // A second, separate application: its fields at their starting values, no part in start-up (the
+    // scripts' application constructor). The caller owns it and destroys it with delete; null when
+    // memory runs out.
+    static application* create_detached();
 
     // Start-up (the delegate's finish-launching sequence calls these in order).
     void init_path_system();

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/application.h"
 #include "bindings/swrap.h"
 #include "core/config.h"
 #include "core/math.h"
 #include "core/memory_allocator.h"
 #include "core/time_ex.h"
+
+SWRAP_TYPE(application, "application *");
 
 namespace {
 
@@ -92,6 +95,29 @@ unsigned int get_tick() {
     return static_cast<std::uint32_t>(clib::time_ex::get_tick());
 }
 
+// The process-wide application, lent to the script (own 0).
+application* application_get_mutable_instance() {
+    return &application::get_instance();
+}
+// The scripts' application constructor: a second application that the script owns (own 1).
+swrap::owned<application> make_application() {
+    return {application::create_detached()};
+}
+void destroy_application(void* p) {
+    delete static_cast<application*>(p);
+}
+
+swrap::class_record application_class{
+    "application",
+    &swrap::type_of<application>(),
+    &swrap::generated<
+        swrap::operation<&make_application, "application::application", "application::application">>,
+    &destroy_application,
+    {},
+    {},
+    {},
+};
+
 // The two unsigned shifts: exactly two numbers, each taken as an unsigned 32-bit value.
 template <std::uint32_t (*Shift)(std::uint32_t, std::uint32_t), swrap::fixed_string Name>
 int unsigned_shift(lua_State* L) {
@@ -126,6 +152,8 @@ int md5(lua_State* L) {
 swrap::module_decl guntil_module() {
     swrap::module_decl m;
     m.name = "guntil";
+    m.types = {&swrap::type_of<application>()};
+    m.classes = {&application_class};
     m.functions = {
         {"operate_with", &swrap::generated<function_op<&operate_with, "operate_with">>},
         {"operate_right_shift", &swrap::generated<function_op<&operate_right_shift, "operate_right_shift">>},
@@ -137,6 +165,10 @@ swrap::module_decl guntil_module() {
         {"get_config_int", &swrap::generated<function_op<&get_config_int, "get_config_int">>},
         {"set_config_int", &swrap::generated<function_op<&set_config_int, "set_config_int">>},
         {"gen_uuid", &swrap::generated<function_op<&gen_uuid, "gen_uuid">>},
+        {"application_get_mutable_instance",
+         &swrap::generated<
+             swrap::operation<&application_get_mutable_instance, "application::get_mutable_instance",
+                              "application_get_mutable_instance">>},
         {"get_tick", &swrap::generated<function_op<&get_tick, "get_tick">>},
     };
     m.user_hook = &luaopen_guntil_user;

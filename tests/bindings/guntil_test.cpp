@@ -77,6 +77,22 @@ TEST_F(guntil_test, refused_calls) {
               "");
 }
 
+TEST_F(guntil_test, application_objects) {
+    EXPECT_EQ(run(R"(
+        local a, b = guntil.application_get_mutable_instance(), guntil.application_get_mutable_instance()
+        eq(swrap_type(a), 'application *') eq(swrap_equal(a, b), true, 'the one application')
+        local c = guntil.application()
+        eq(swrap_type(c), 'application *') eq(swrap_equal(a, c), false, 'a second application')
+        eq(swrap_equal(c, guntil.application()), false, 'each constructor call makes one')
+        eq(c.anything, nil, 'no members')
+        eq(err(guntil.application, 1), 'Error in application::application expected 0..0 args, got 1')
+        eq(err(guntil.application_get_mutable_instance, 1),
+           'Error in application::get_mutable_instance expected 0..0 args, got 1')
+        c = nil a = nil b = nil collectgarbage() collectgarbage()
+    )"),
+              "");
+}
+
 TEST_F(guntil_test, md5_uuid_and_tick) {
     test_support::manual_tick tick(4294967296ull + 25);
     EXPECT_EQ(run(R"(
