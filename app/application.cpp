@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "net/asio.h"
+
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <cstdio>
