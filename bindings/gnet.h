@@ -4,8 +4,8 @@
 // protocol description and closes sessions. The bound class "session" is a collecting class: every
 // session object holds one reference of its session.
 //
-// Until the application shell offers its net manager and MAC text, start-up (and tests) hand them over
-// with gnet_set_net_manager and gnet_set_mac_source.
+// Start-up hands over the application's net manager and the MAC text with gnet_set_net_manager and
+// gnet_set_mac_source (swrap::install_shell_bindings); tests hand over their own.
 //
 // Threading: the GL thread only, inside script calls.
 #pragma once

@@ -1,5 +1,7 @@
 #include "bindings/module_list.h"
 
+#include "app/application.h"
+#include "app/device_info.h"
 #include "bindings/gbuff.h"
 #include "bindings/gfile.h"
 #include "bindings/gnet.h"
@@ -14,20 +16,22 @@ namespace swrap {
 // Registration order of start-up: the UI modules first, then the service modules.
 const app::script_module* module_list(std::size_t& count) {
     static const app::script_module list[] = {
-        {"sui", nullptr},
-        {"sapp", &luaopen_sapp},
-        {"guntil", &luaopen_guntil},
-        {"gnet", &luaopen_gnet},
-        {"gtime", &luaopen_gtime},
-        {"gscript", &luaopen_gscript},
-        {"sound", nullptr},
-        {"gupdate", nullptr},
-        {"s_system", &luaopen_s_system},
-        {"gbuff", &luaopen_gbuff},
-        {"gfile", &luaopen_gfile},
+        {"sui", nullptr},          {"sapp", &luaopen_sapp},   {"guntil", &luaopen_guntil},
+        {"gnet", &luaopen_gnet},   {"gtime", &luaopen_gtime}, {"gscript", &luaopen_gscript},
+        {"sound", nullptr},        {"gupdate", nullptr},      {"s_system", &luaopen_s_system},
+        {"gbuff", &luaopen_gbuff}, {"gfile", &luaopen_gfile},
     };
     count = sizeof list / sizeof list[0];
     return list;
+}
+
+void install_shell_bindings() {
+    app::set_script_modules(&module_list);
+    app::hooks().init_net_process = [] {
+        gnet_install_net_process();
+        gnet_set_net_manager(application::get_instance().get_net_manager());
+    };
+    gnet_set_mac_source(&get_mac);
 }
 
 }  // namespace swrap

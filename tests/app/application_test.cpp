@@ -79,7 +79,7 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     app::set_package_name("com.quorvel.brin.zk");
     app::set_rom_data_path((rom.string() + "/").c_str());
     app::set_terminate_hook(&on_terminate);
-    app::set_script_modules(&swrap::module_list);
+    swrap::install_shell_bindings();
 
     unsigned ui_ms = 1;
     app::hooks().update_ui = [&](unsigned, unsigned ms) { ui_ms = ms; };
