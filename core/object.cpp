@@ -1,16 +1,15 @@
 #include "core/object.h"
 
-#include <mutex>
+#include <atomic>
 
 #include "core/memory_manager.h"
 
 namespace clib {
 
+// One atomic increment: every object creation takes an id, so a lock here would serialise them all.
 unsigned point_class::gen_pid() {
-    static std::mutex* id_mutex = new std::mutex;
-    static unsigned counter = 0;
-    std::lock_guard<std::mutex> lock(*id_mutex);
-    return ++counter;
+    static std::atomic<unsigned> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void* object::operator new(std::size_t size) noexcept {
