@@ -1,0 +1,117 @@
+#include "net/supdate/update_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/data.h"
+#include "core/file_util.h"
+#include "core/limits.h"
+#include "core/math.h"
+#include "core/memory_manager.h"
+
+namespace supdate {
+namespace {
+
+std::uint32_t get_u32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+}
+
+bool digest_matches(const unsigned char* digest, const char* key) {
+    if (!key || std::strlen(key) != 32) return false;
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        if (key[2 * i] != hex[digest[i] >> 4] || key[2 * i + 1] != hex[digest[i] & 15]) return false;
+    }
+    return true;
+}
+
+bool write_all(const char* target, const void* data, std::uint32_t length) {
+    // The old copy stays in place until the new one is complete and renamed over it.
+    return length != 0 && clib::file_util::write_data(target, data, length, true, false, 4) == length;
+}
+
+}  // namespace
+
+bool file_analysis(clib::smem_stream* container, const char* target, const char* key) {
+    if (!container) return false;
+    const unsigned char* data = container->get_data();
+    return file_analysis(data, container->get_data_size(), target, key);
+}
+
+bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key) {
+    if (!data || size <= 5 || !target) return false;
+    if (data[0] != 0 || data[1] != 0) return false;
+    if (size <= container_min_size) return false;
+    const std::uint64_t name_length = get_u32(data + 16);
+    if (name_length > size - container_min_size) return false;
+    const unsigned char* digest = data + container_head_size + name_length;
+    if (!digest_matches(digest, key)) return false;
+    const std::uint64_t payload_length = size - container_min_size - name_length;
+    if (payload_length != get_u32(data + 2)) return false;
+    const unsigned char* payload = digest + 16;
+    if (clib::math::crc(payload, std::size_t(payload_length)) != get_u32(data + 10)) return false;
+    const int type = data[14];
+    if (type == 0) {
+        if (data[15] != 0) return false;
+        return write_all(target, payload, std::uint32_t(payload_length));
+    }
+    return file_uncompress(type, payload, std::uint32_t(payload_length), target, get_u32(data + 6));
+}
+
+bool file_uncompress(int type, const unsigned char* payload, std::uint32_t length, const char* target,
+                     std::uint32_t unpacked) {
+    if (unpacked == 0 || unpacked > clib::max_input_alloc) return false;
+    unsigned char* out = nullptr;
+    std::size_t out_length = unpacked;
+    bool ok = clib::data::decompress(type, payload, length, out, out_length) && out &&
+              out_length == unpacked && write_all(target, out, unpacked);
+    if (out) clib::memory_manager::shared().release_memory(out);
+    return ok;
+}
+
+std::string write_container(const std::string& logical_name, const std::string& payload, int type,
+                            std::uint32_t unpacked, const std::string& name) {
+    std::string out;
+    out.push_back(0);
+    out.push_back(0);
+    put_u32(out, std::uint32_t(payload.size()));
+    put_u32(out, unpacked);
+    put_u32(out, clib::math::crc(payload.data(), payload.size()));
+    out.push_back(char(type));
+    out.push_back(0);
+    put_u32(out, std::uint32_t(name.size()));
+    out += name;
+    unsigned char digest[16] = {};
+    clib::math::md5_raw(logical_name.data(), logical_name.size(), digest);
+    out.append(reinterpret_cast<const char*>(digest), 16);
+    out += payload;
+    return out;
+}
+
+std::string make_container(const std::string& logical_name, const std::string& data, int type) {
+    std::string payload;
+    if (type == 0) {
+        payload = data;
+    } else if (type == clib::scompress_type_zlib) {
+        clib::somem_stream out;
+        if (!clib::data::zlib_compress(out, data.data(), data.size())) return std::string();
+        payload.assign(reinterpret_cast<const char*>(out.get_data()), out.get_data_size());
+    } else if (type == clib::scompress_type_lzma) {
+        unsigned char* out = nullptr;
+        std::size_t out_length = 0;
+        if (clib::LzmaCompress::shared().LzmaMemEncode(data.data(), data.size(), out, out_length) != 0)
+            return std::string();
+        payload.assign(reinterpret_cast<const char*>(out), out_length);
+        clib::memory_manager::shared().release_memory(out);
+    } else {
+        return std::string();
+    }
+    return write_container(logical_name, payload, type, std::uint32_t(data.size()), logical_name);
+}
+
+}  // namespace supdate

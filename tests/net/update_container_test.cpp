@@ -1,0 +1,133 @@
+// test-labels: net
+// The downloaded-file container: every check refuses a damaged container without touching the old copy,
+// and a good one replaces it whole (stored, zlib and LZMA payloads).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/data.h"
+#include "net/supdate/update.h"
+#include "net/supdate/update_file.h"
+#include "tests/support/file_root.h"
+#include "tools/update_server.h"
+
+namespace {
+
+const char* const name = "ui/login.sui";
+
+void put_u32(std::string& c, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) c[at + i] = char(v >> (8 * i));
+}
+
+std::string text(std::size_t n) {
+    std::string s;
+    while (s.size() < n) s += "the quick brown fox jumps over the lazy dog " + std::to_string(s.size());
+    s.resize(n);
+    return s;
+}
+
+class update_container : public test_support::file_root {
+protected:
+    // Runs the check and store of the container against the name's key.
+    bool store(const std::string& container, const char* logical = name) {
+        clib::smem_stream s(container.data(), container.size());
+        return supdate::file_analysis(&s, copy_path(logical).c_str(),
+                                      update_tool::update_server::key_of(logical).c_str());
+    }
+    std::string copy(const char* logical = name) {
+        auto v = test_support::read_file(copy_path(logical));
+        return std::string(v.begin(), v.end());
+    }
+};
+
+TEST_F(update_container, good_containers_replace_the_copy) {
+    const std::string data = text(5000);
+    for (int type : {0, int(clib::scompress_type_zlib), int(clib::scompress_type_lzma)}) {
+        put_copy(name, {'o', 'l', 'd'});
+        ASSERT_TRUE(store(supdate::make_container(name, data, type))) << type;
+        EXPECT_EQ(copy(), data) << type;
+    }
+    put_copy(name, {'o', 'l', 'd'});
+    ASSERT_TRUE(store(supdate::make_container(name, "0123456789", 0)));
+    EXPECT_EQ(copy(), "0123456789");
+}
+
+TEST_F(update_container, damaged_containers_are_refused_and_the_old_copy_stays) {
+    const std::string data = text(3000);
+    const std::string stored = supdate::make_container(name, data, 0);
+    const std::string zlib = supdate::make_container(name, data, clib::scompress_type_zlib);
+    const std::string lzma = supdate::make_container(name, data, clib::scompress_type_lzma);
+    const std::size_t n = std::string(name).size();
+    struct damage {
+        const char* what;
+        std::string container;
+    };
+    auto with = [](std::string c, const std::function<void(std::string&)>& f) {
+        f(c);
+        return c;
+    };
+    const damage cases[] = {
+        {"empty", ""},
+        {"five bytes", stored.substr(0, 5)},
+        {"exactly 36 bytes", supdate::write_container(name, "", 0, 0).substr(0, 36)},
+        {"marker 1", with(stored, [](std::string& c) { c[0] = 1; })},
+        {"name length beyond the data", with(stored, [](std::string& c) { put_u32(c, 16, 0xFFFFFFFFu); })},
+        {"name length one past",
+         with(stored, [&](std::string& c) { put_u32(c, 16, std::uint32_t(c.size() - 35)); })},
+        {"digest of another name", supdate::make_container("ui/other.sui", data, 0)},
+        {"payload longer than its field", stored + "x"},
+        {"payload field too large",
+         with(stored, [&](std::string& c) { put_u32(c, 2, std::uint32_t(data.size() + 1)); })},
+        {"bad crc", with(stored, [](std::string& c) { c.back() = char(c.back() ^ 1); })},
+        {"stored with flag 1", with(stored, [](std::string& c) { c[15] = 1; })},
+        {"unknown compression", with(stored, [](std::string& c) { c[14] = 3; })},
+        {"zlib unpacked size too small",
+         with(zlib, [&](std::string& c) { put_u32(c, 6, std::uint32_t(data.size() - 1)); })},
+        {"zlib unpacked size too large",
+         with(zlib, [&](std::string& c) { put_u32(c, 6, std::uint32_t(data.size() + 1)); })},
+        {"zlib unpacked size zero", with(zlib, [&](std::string& c) { put_u32(c, 6, 0); })},
+        {"zlib unpacked size beyond the cap",
+         with(zlib, [&](std::string& c) { put_u32(c, 6, 0xFFFFFFF0u); })},
+        {"lzma unpacked size disagrees with the stream",
+         with(lzma, [&](std::string& c) { put_u32(c, 6, std::uint32_t(data.size() - 1)); })},
+    };
+    for (const damage& d : cases) {
+        put_copy(name, {'o', 'l', 'd'});
+        EXPECT_FALSE(store(d.container)) << d.what;
+        EXPECT_EQ(copy(), "old") << d.what;
+    }
+    // The flag is not looked at for a compressed payload.
+    EXPECT_TRUE(store(with(zlib, [](std::string& c) { c[15] = 1; })));
+    EXPECT_EQ(copy(), data);
+    EXPECT_EQ(n + 36 + data.size(), stored.size());
+    EXPECT_FALSE(supdate::file_analysis(static_cast<clib::smem_stream*>(nullptr), "x", "y"));
+}
+
+// A record checks what it received against what the server announced before it looks at the container.
+TEST_F(update_container, record_refuses_a_count_that_differs_from_the_announced_size) {
+    const std::string c = supdate::make_container(name, text(200), 0);
+    auto r = clib::ref_ptr<supdate::update>::adopt(new supdate::update());
+    r->set_path(name);
+    EXPECT_FALSE(r->oncomplete());  // nothing received
+    r->onstart(unsigned(c.size()) + 1, "");
+    r->ondata(unsigned(c.size()), reinterpret_cast<const unsigned char*>(c.data()), "");
+    EXPECT_FALSE(r->oncomplete());
+    EXPECT_FALSE(test_support::read_file(copy_path(name)).size());
+
+    r->discard_data();
+    r->onstart(unsigned(c.size()), "");
+    r->ondata(unsigned(c.size()), reinterpret_cast<const unsigned char*>(c.data()), "");
+    EXPECT_TRUE(r->oncomplete());
+    EXPECT_EQ(copy(), text(200));
+
+    // Bytes past the announced size fail the file, however the rest adds up.
+    r->discard_data();
+    r->onstart(unsigned(c.size()) - 10, "");
+    r->ondata(unsigned(c.size()), reinterpret_cast<const unsigned char*>(c.data()), "");
+    EXPECT_TRUE(r->overrun);
+    EXPECT_EQ(r->received, 0u);
+    EXPECT_FALSE(r->oncomplete());
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// A sample update server on our own net layer, for the demo (tools/update_server.cpp) and the tests:
+// it serves a set of files as the update protocol describes. check_op (971) is answered with the
+// operations from the asked id on (975) and then the operation count (974); request (972) with
+// file_start (976), the container from the asked offset in pieces (977) and file_complete (978).
+// Tests can make a file's container faulty for a number of requests and drop the connection part-way.
+//
+// Threading: everything runs on the thread that pumps the net manager's update (its handler calls).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/math.h"
+#include "core/sdata_map.h"
+#include "core/sio_data.h"
+#include "core/sio_list.h"
+#include "net/net_manager.h"
+#include "net/npackage.h"
+#include "net/supdate/net_update.h"
+#include "net/supdate/update_file.h"
+
+namespace update_tool {
+
+// How a served container is spoiled.
+enum fault { fault_none, fault_crc, fault_digest, fault_short, fault_oversize };
+
+struct served_file {
+    std::string name;
+    std::string container;
+    fault spoil = fault_none;
+    int spoil_count = 0;  // requests still spoiled (-1: every request)
+    int requests = 0;
+};
+
+class update_server : public clib::ihandle {
+public:
+    // Bytes of file data per 977 message.
+    unsigned piece = 64 * 1024;
+    // When non-zero: the connection is closed after this many bytes of file data have been sent (once).
+    std::uint64_t drop_after = 0;
+    // The first value of the 974 answer.
+    unsigned version = 1;
+
+    // Listens on 127.0.0.1 at port (0: an ephemeral port); false when it cannot.
+    bool listen(clib::net_manager* m, const char* port = "0") {
+        server_ = clib::ref_ptr<clib::server>::adopt(m->create_server("127.0.0.1", port, this));
+        return bool(server_);
+    }
+    unsigned short port() const { return server_ ? server_->local_endpoint().port() : 0; }
+    void stop() {
+        if (server_) server_->stop_accept();
+        server_.reset();
+    }
+
+    // Serves data under the logical name as a container of the compression type, listed as a download
+    // operation with the next operation id.
+    served_file& add_file(const std::string& name, const std::string& data, int type) {
+        served_file& f = files_[key_of(name)];
+        f.name = name;
+        f.container = supdate::make_container(name, data, type);
+        ops_.push_back({++last_opid_, 1, name, unsigned(f.container.size())});
+        return f;
+    }
+    // Lists a delete operation for the name.
+    void add_delete(const std::string& name) { ops_.push_back({++last_opid_, 3, name, 0}); }
+    served_file* file(const std::string& name) {
+        auto it = files_.find(key_of(name));
+        return it == files_.end() ? nullptr : &it->second;
+    }
+
+    // What the clients asked.
+    std::vector<unsigned> check_from;                        // next operation ids of 971
+    std::vector<std::pair<std::string, unsigned>> requests;  // key and offset of 972
+
+    void connection(clib::session*) override {}
+    void close(clib::session*) override {}
+    void error(clib::session*, int) override {}
+    void time_out(clib::session* s) override { s->close(); }
+    void receive(clib::session* s, clib::npackage* p) override {
+        clib::sio_data_buf a, b, c, d;
+        a.unserializ(p);
+        b.unserializ(p);
+        c.unserializ(p);
+        d.unserializ(p);
+        if (p->get_header()->message_id == supdate::msg_check_op) answer_check(s, unsigned(b.value));
+        if (p->get_header()->message_id == supdate::msg_request)
+            answer_request(s, a.get_string(), unsigned(c.value));
+    }
+
+    static std::string key_of(const std::string& name) {
+        clib::string hex;
+        clib::math::md5(name.data(), name.size(), hex);
+        return std::string(hex.c_str());
+    }
+
+private:
+    struct op {
+        unsigned id;
+        unsigned char type;
+        std::string path;
+        unsigned size;
+    };
+
+    static bool send(clib::session* s, std::uint32_t id, const std::vector<clib::sio_data>& values) {
+        auto p = clib::ref_ptr<clib::npackage>::adopt(s->create_package());
+        auto h = clib::ref_ptr<clib::npackage_header>::adopt(s->create_package_header());
+        h->message_id = id;
+        p->set_header(h.get());
+        for (const clib::sio_data& v : values) v.serializ(p.get());
+        return s->send(p.get());
+    }
+
+    void answer_check(clib::session* s, unsigned from) {
+        check_from.push_back(from);
+        clib::sio_list* list = clib::sio_list::create();
+        unsigned count = 0;
+        for (const op& o : ops_) {
+            if (o.id < from) continue;
+            supdate::op_data d;
+            d.opid = o.id;
+            d.type = o.type;
+            d.path = o.path.c_str();
+            d.size = o.size;
+            clib::sdata_map* m = clib::sdata_map::create();
+            d.write(m);
+            list->push(clib::sio_data(m));
+            clib::sdata_map::del(m);
+            ++count;
+        }
+        send(s, supdate::msg_op_return, {clib::sio_data(list)});
+        clib::sio_list::del(list);
+        send(s, supdate::msg_op_version, {clib::sio_data(version), clib::sio_data(count)});
+    }
+
+    void answer_request(clib::session* s, const std::string& key, unsigned offset) {
+        requests.emplace_back(key, offset);
+        auto it = files_.find(key);
+        if (it == files_.end()) {
+            send(s, supdate::msg_file_complete, {clib::sio_data(key), clib::sio_data(0u), clib::sio_data(1)});
+            return;
+        }
+        served_file& f = it->second;
+        ++f.requests;
+        std::string bytes = f.container;
+        unsigned announced = unsigned(bytes.size());
+        if (f.spoil != fault_none && f.spoil_count != 0) {
+            if (f.spoil_count > 0) --f.spoil_count;
+            spoil(bytes, f.spoil);
+        }
+        const unsigned id = ++file_id_;
+        send(s, supdate::msg_file_start,
+             {clib::sio_data(key), clib::sio_data(announced), clib::sio_data(id)});
+        for (std::size_t at = offset; at < bytes.size(); at += piece) {
+            const unsigned n = unsigned(std::min<std::size_t>(piece, bytes.size() - at));
+            auto p = clib::ref_ptr<clib::npackage>::adopt(s->create_package());
+            auto h = clib::ref_ptr<clib::npackage_header>::adopt(s->create_package_header());
+            h->message_id = supdate::msg_file_data;
+            p->set_header(h.get());
+            clib::sio_data(id).serializ(p.get());
+            clib::sio_data(unsigned(at)).serializ(p.get());
+            clib::sio_data(n).serializ(p.get());
+            clib::sio_data::serializ_data_ex(p.get(), bytes.data() + at, n);
+            s->send(p.get());
+            sent_ += n;
+            if (drop_after && sent_ >= drop_after) {
+                drop_after = 0;
+                s->close();
+                return;
+            }
+        }
+        send(s, supdate::msg_file_complete, {clib::sio_data(key), clib::sio_data(0u), clib::sio_data(0)});
+    }
+
+    static void spoil(std::string& bytes, fault kind) {
+        switch (kind) {
+            case fault_crc:
+                bytes.back() = char(bytes.back() ^ 0x5A);
+                break;
+            case fault_digest: {
+                const std::size_t n = std::uint8_t(bytes[16]) | std::size_t(std::uint8_t(bytes[17])) << 8;
+                bytes[20 + n] = char(bytes[20 + n] ^ 1);
+                break;
+            }
+            case fault_short:
+                bytes.resize(bytes.size() - 1);
+                break;
+            case fault_oversize:
+                bytes += "extra";
+                break;
+            case fault_none:
+                break;
+        }
+    }
+
+    clib::ref_ptr<clib::server> server_;
+    std::map<std::string, served_file> files_;
+    std::vector<op> ops_;
+    unsigned last_opid_ = 0;
+    unsigned file_id_ = 0;
+    std::uint64_t sent_ = 0;
+};
+
+}  // namespace update_tool
