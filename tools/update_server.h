@@ -39,7 +39,8 @@ class update_server : public clib::ihandle {
 public:
     // Bytes of file data per 977 message.
     unsigned piece = 64 * 1024;
-    // When non-zero: the connection is closed after this many bytes of file data have been sent (once).
+    // When non-zero: the transfer stalls once this many bytes of file data have been sent (once), so a
+    // test can drop the connection part-way with drop_clients.
     std::uint64_t drop_after = 0;
     // The first value of the 974 answer.
     unsigned version = 1;
@@ -50,6 +51,10 @@ public:
         return bool(server_);
     }
     unsigned short port() const { return server_ ? server_->local_endpoint().port() : 0; }
+    // Closes every accepted connection.
+    void drop_clients() {
+        if (server_) server_->close_all_client();
+    }
     void stop() {
         if (server_) server_->stop_accept();
         server_.reset();
@@ -64,6 +69,8 @@ public:
         ops_.push_back({++last_opid_, 1, name, unsigned(f.container.size())});
         return f;
     }
+    // Lists a download operation for a name the server does not have (its requests fail).
+    void add_missing(const std::string& name) { ops_.push_back({++last_opid_, 1, name, 10}); }
     // Lists a delete operation for the name.
     void add_delete(const std::string& name) { ops_.push_back({++last_opid_, 3, name, 0}); }
     served_file* file(const std::string& name) {
@@ -167,7 +174,6 @@ private:
             sent_ += n;
             if (drop_after && sent_ >= drop_after) {
                 drop_after = 0;
-                s->close();
                 return;
             }
         }
