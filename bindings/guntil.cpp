@@ -25,7 +25,7 @@ struct bits32 {
 
 template <>
 struct swrap::arg_kind<bits32> {
-    static constexpr arg_rank rank = rank_number;
+    [[maybe_unused]] static constexpr arg_rank rank = rank_number;
     static const char* text() { return "unsigned int"; }
     static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
     static bits32 get(lua_State* L, int i) {
