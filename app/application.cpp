@@ -23,6 +23,7 @@
 #include "core/time_ex.h"
 #include "net/net_manager.h"
 #include "net/service_pool.h"
+#include "net/supdate/update_manager.h"
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
 
@@ -110,7 +111,7 @@ int application::run_script(const char* path) { return run_script_file(path); }
 int application::on_create() {
     app::shell_hooks& h = app::hooks();
     if (h.install_ui_downloader) h.install_ui_downloader();
-    if (h.init_updater) h.init_updater();
+    supdate::update_manager::instance().init();
     init_sceen();
     engine::director::get_instance().get_keypad_dispatcher().add_delegate(this);
     init_game();

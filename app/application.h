@@ -32,11 +32,10 @@ class script_engine_manager;
 
 namespace app {
 
-// What start-up and the frame pump call in the subsystems that plug into the shell from above: the UI
-// framework and the updater. Each hook may be empty (the subsystem is not there): the step is skipped.
+// What start-up and the frame pump call in the subsystems that plug into the shell from above (the UI
+// framework) or that depend on the shell themselves (the script bindings). Each hook may be empty (the subsystem is not there): the step is skipped.
 struct shell_hooks {
     std::function<void()> install_ui_downloader;       // on_create step 1
-    std::function<void()> init_updater;                // on_create step 2
     std::function<void()> init_net_process;            // the script remote-call bridge on the registry
     std::function<void(engine::scene*)> init_view;     // the UI manager's node into the scene, status, version
     std::function<void(unsigned tick, unsigned ms)> update_ui;  // the UI managers of the frame, in order
