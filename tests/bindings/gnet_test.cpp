@@ -1,14 +1,18 @@
+// test-labels: unit threads
 // The gnet module without a network: argument checks and messages, the event-name variants, send
 // through the bridge to a recording session, session objects and their references.
 #include "bindings/gnet.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/script_engine.h"
 #include "core/singleton.h"
+#include "core/task.h"
 #include "net/netprocess.h"
 #include "net/npackage.h"
 #include "net/snet/ndes_text.h"
@@ -191,6 +195,20 @@ TEST_F(gnet_test, session_objects_hold_one_reference_each) {
     EXPECT_EQ(recording_session::destroyed, 0);
     run("s2 = nil collectgarbage('collect')");
     EXPECT_EQ(recording_session::destroyed, 1);
+}
+
+TEST_F(gnet_test, an_asynchronous_load_answers_whether_it_started) {
+    auto& registry = clib::snet::nmodule_manager::get_instance();
+    EXPECT_EQ(run("return gnet.asyc_load_des('net/no_such_description.snd', true)"), "true");
+    EXPECT_EQ(run("return gnet.asyc_load_des('net/no_such_description.snd', true)"), "false");
+    // The failed load ends on the main thread and leaves the registry as it was.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (registry.is_loading() && std::chrono::steady_clock::now() < deadline) {
+        clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(registry.is_loading());
+    EXPECT_NE(registry.find_module(500), nullptr);
 }
 
 }  // namespace
