@@ -8,17 +8,19 @@
 #include "bindings/gscript.h"
 #include "bindings/gtime.h"
 #include "bindings/guntil.h"
+#include "bindings/gupdate.h"
 #include "bindings/s_system.h"
 #include "bindings/sapp.h"
+#include "net/supdate/update_manager.h"
 
 namespace swrap {
 
 // Registration order of start-up: the UI modules first, then the service modules.
 const app::script_module* module_list(std::size_t& count) {
     static const app::script_module list[] = {
-        {"sui", nullptr},          {"sapp", &luaopen_sapp},   {"guntil", &luaopen_guntil},
-        {"gnet", &luaopen_gnet},   {"gtime", &luaopen_gtime}, {"gscript", &luaopen_gscript},
-        {"sound", nullptr},        {"gupdate", nullptr},      {"s_system", &luaopen_s_system},
+        {"sui", nullptr},          {"sapp", &luaopen_sapp},       {"guntil", &luaopen_guntil},
+        {"gnet", &luaopen_gnet},   {"gtime", &luaopen_gtime},     {"gscript", &luaopen_gscript},
+        {"sound", nullptr},        {"gupdate", &luaopen_gupdate}, {"s_system", &luaopen_s_system},
         {"gbuff", &luaopen_gbuff}, {"gfile", &luaopen_gfile},
     };
     count = sizeof list / sizeof list[0];
@@ -30,7 +32,9 @@ void install_shell_bindings() {
     app::hooks().init_net_process = [] {
         gnet_install_net_process();
         gnet_set_net_manager(application::get_instance().get_net_manager());
+        gupdate_set_net_manager(application::get_instance().get_net_manager());
     };
+    app::hooks().init_updater = [] { supdate::update_manager::instance().init(); };
     gnet_set_mac_source(&get_mac);
 }
 
