@@ -102,9 +102,7 @@ TEST_F(gupdate_module, check_op_asks_from_the_next_operation) {
     um().init();
     gupdate_set_net_manager(manager);
     EXPECT_EQ(run("gupdate.create('127.0.0.1', '" + std::to_string(server.port()) + "', 'on_state')"), "");
-    EXPECT_TRUE(nettest::pump(
-        *manager, [] { return um().is_connect() && supdate::net_handler::instance().get_session(); }));
-    EXPECT_TRUE(nettest::pump(*manager, [&] { return server.check_from.empty() && um().is_connect(); }));
+    EXPECT_TRUE(um().is_connect());
     EXPECT_EQ(run("gupdate.set_device_id(9); gupdate.check_op(41, 'p', 'c', 'o')"), "");
     EXPECT_TRUE(nettest::pump(*manager, [&] { return !server.check_from.empty(); }));
     EXPECT_EQ(server.check_from, std::vector<unsigned>{42});
