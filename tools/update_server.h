@@ -166,6 +166,7 @@ private:
             auto h = clib::ref_ptr<clib::npackage_header>::adopt(s->create_package_header());
             h->message_id = supdate::msg_file_data;
             p->set_header(h.get());
+            p->check_size(n + 32);
             clib::sio_data(id).serializ(p.get());
             clib::sio_data(unsigned(at)).serializ(p.get());
             clib::sio_data(n).serializ(p.get());

@@ -16,6 +16,14 @@ namespace {
 
 ui_downloader* downloader = nullptr;
 
+// Room for need bytes, doubling the capacity (so that a large file is not copied once per piece) but
+// never beyond the announced size.
+bool reserve(clib::smem_stream* data, std::uint64_t need, std::uint64_t limit) {
+    if (data->get_capacity() >= need) return true;
+    return data->resize(
+        std::size_t(std::min(limit, std::max<std::uint64_t>(need, 2 * data->get_capacity()))));
+}
+
 bool is_sui(const char* fn) {
     return fn && std::strcmp(fn, sui_tag) == 0;
 }
@@ -114,7 +122,8 @@ void update::onstart(unsigned announced, const char* progress) {
 
 void update::ondata(unsigned length, const unsigned char* bytes, const char* progress) {
     if (length == 0 || !data) return;
-    if (overrun || std::uint64_t(received) + length > size || !data->write_bytes(bytes, length)) {
+    if (overrun || std::uint64_t(received) + length > size || !reserve(data, received + length, size) ||
+        !data->write_bytes(bytes, length)) {
         // The file cannot pass its checks any more; its completion fails it and it is asked anew.
         overrun = true;
         return;

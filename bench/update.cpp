@@ -1,0 +1,124 @@
+// A 20 MiB resource update through the whole path, against copying the same bytes from file to file.
+// BM_update: the updater asks the sample update server (same process, loopback) for a zlib-compressed
+// file, receives it in pieces, checks it, unpacks it and stores it under its hashed write path.
+// BM_file_copy: the 20 MiB file copied to another file with plain reads and writes. The "ratio" line
+// is the update's time over the copy's.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/ratio.h"
+#include "core/data.h"
+#include "core/file_util.h"
+#include "core/singleton.h"
+#include "core/task.h"
+#include "net/supdate/update_manager.h"
+#include "tools/update_server.h"
+
+namespace {
+
+constexpr std::size_t file_size = 20u << 20;
+const char* const name = "res/bundle.bin";
+
+std::string make_file() {
+    std::string s;
+    s.reserve(file_size + 128);
+    std::uint32_t x = 2463534242u;
+    while (s.size() < file_size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s += "local item_" + std::to_string(x % 500) + " = { id = " + std::to_string(x % 100000) + " }\n";
+        for (int i = 0; i < 8; ++i) s.push_back(char(x >> (i * 4)));
+    }
+    s.resize(file_size);
+    return s;
+}
+
+struct setting {
+    setting() {
+        char tmpl[] = "/tmp/bench_update_XXXXXX";
+        root = std::string(::mkdtemp(tmpl)) + "/";
+        clib::file_util::set_write_path((root + "Documents/").c_str());
+        data = make_file();
+        manager = new clib::net_manager();
+        manager->init(1, 1);
+        manager->start_run();
+        server.listen(manager);
+        server.add_file(name, data, clib::scompress_type_zlib);
+        auto& um = supdate::update_manager::instance();
+        um.init();
+        um.create(manager, "127.0.0.1", std::to_string(server.port()).c_str(), "");
+        source = root + "source.bin";
+        std::FILE* f = std::fopen(source.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    ~setting() {
+        supdate::net_handler::instance().disconnect();
+        server.stop();
+        manager->dispose();
+        manager->del_ref();
+        std::filesystem::remove_all(root);
+    }
+    void frame() {
+        manager->update(0);
+        clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
+    }
+
+    std::string root, source, data;
+    clib::net_manager* manager = nullptr;
+    update_tool::update_server server;
+};
+
+setting& the_setting() {
+    static setting s;
+    return s;
+}
+
+void BM_update(benchmark::State& state) {
+    setting& s = the_setting();
+    auto& um = supdate::update_manager::instance();
+    clib::string target;
+    clib::file_util::get_write_path(name, target);
+    for (auto _ : state) {
+        um.add(name, 1, "", "");
+        while (um.record_count() != 0) {
+            s.frame();
+            std::this_thread::yield();
+        }
+    }
+    if (clib::file_util::fsize(target.c_str(), true) != int(file_size))
+        state.SkipWithError("file not stored");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file_size));
+}
+
+void BM_file_copy(benchmark::State& state) {
+    setting& s = the_setting();
+    const std::string target = s.root + "copy.bin";
+    std::string buffer(64 * 1024, '\0');
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(s.source.c_str(), "rb");
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        std::size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            std::fwrite(buffer.data(), 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file_size));
+}
+
+BENCHMARK(BM_update)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_file_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv, {{"BM_update/real_time", "BM_file_copy/real_time"}});
+}
