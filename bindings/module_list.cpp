@@ -11,7 +11,6 @@
 #include "bindings/gupdate.h"
 #include "bindings/s_system.h"
 #include "bindings/sapp.h"
-#include "net/supdate/update_manager.h"
 
 namespace swrap {
 
@@ -34,7 +33,6 @@ void install_shell_bindings() {
         gnet_set_net_manager(application::get_instance().get_net_manager());
         gupdate_set_net_manager(application::get_instance().get_net_manager());
     };
-    app::hooks().init_updater = [] { supdate::update_manager::instance().init(); };
     gnet_set_mac_source(&get_mac);
 }
 

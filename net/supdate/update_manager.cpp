@@ -113,7 +113,8 @@ void update_manager::op_return(const op_list& ops) {
             r->set_path(op.path.c_str());
             paths_[r->path] = r;
         }
-        r->size = op.size;
+        // A record under verification keeps its size: the task worker is reading it.
+        if (!r->verifying) r->size = op.size;
         r->regist(auto_group_);
     }
 }
