@@ -2,6 +2,15 @@
 
 add_compile_options(-Wall -Wextra)
 
+# Compiler cache where installed: paths are taken relative to the source tree, so every checkout of the
+# project (work trees, CI's fresh clone) shares one cache.
+find_program(CLIB_CCACHE ccache)
+if(CLIB_CCACHE)
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CLIB_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
 if(CLIB_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
