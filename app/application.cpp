@@ -1,7 +1,5 @@
 #include "app/application.h"
 
-#include "net/asio.h"
-
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "core/singleton.h"
 #include "core/task.h"
 #include "core/time_ex.h"
+#include "net/asio.h"
 #include "net/net_manager.h"
 #include "net/service_pool.h"
 #include "net/supdate/update_manager.h"
@@ -40,7 +39,9 @@ namespace {
 script_module_list installed_modules = nullptr;
 }
 
-void set_script_modules(script_module_list list) { installed_modules = list; }
+void set_script_modules(script_module_list list) {
+    installed_modules = list;
+}
 
 const script_module* script_modules(std::size_t& count) {
     count = 0;
@@ -53,7 +54,9 @@ namespace {
 
 const char* const engine_name = "appclient_script";
 
-const char* or_empty(const char* s) { return s ? s : ""; }
+const char* or_empty(const char* s) {
+    return s ? s : "";
+}
 
 }  // namespace
 
@@ -84,10 +87,13 @@ application& application::get_instance() {
     return *instance;
 }
 
-application* application::create_detached() { return new application(); }
+application* application::create_detached() {
+    return new application();
+}
 
 void application::init_path_system() {
-    std::string root = app::external_storage_exist() ? app::get_external_asset_path() : app::get_rom_data_path();
+    std::string root =
+        app::external_storage_exist() ? app::get_external_asset_path() : app::get_rom_data_path();
     clib::file_util::set_temp_path((root + "tmp/").c_str());
     clib::file_util::set_write_path((root + "Documents/").c_str());
     clib::file_util::set_read_path(app::get_rom_data_path().c_str());
@@ -106,7 +112,9 @@ int application::init_script() {
     return 1;
 }
 
-int application::run_script(const char* path) { return run_script_file(path); }
+int application::run_script(const char* path) {
+    return run_script_file(path);
+}
 
 int application::on_create() {
     app::shell_hooks& h = app::hooks();
@@ -210,11 +218,17 @@ void application::keyHomeClicked() {
     if (!home_key_script_.empty()) call_script(home_key_script_.c_str());
 }
 
-void application::quit() { engine::director::get_instance().end(); }
+void application::quit() {
+    engine::director::get_instance().end();
+}
 
-void application::onzip_set_process(float p) { onzip_process_num_.store(p, std::memory_order_relaxed); }
+void application::onzip_set_process(float p) {
+    onzip_process_num_.store(p, std::memory_order_relaxed);
+}
 
-float application::onzip_get_process() { return onzip_process_num_.load(std::memory_order_relaxed); }
+float application::onzip_get_process() {
+    return onzip_process_num_.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<application::lazy_timer> application::timer() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -343,7 +357,9 @@ bool application::platformCallEvent(int a, int b, const char* s1, const char* s2
     return script_platform_call(platform_call_script_.c_str(), a, b, s1, s2, s3);
 }
 
-bool application::wx_share_result_proc(int code) { return script_share_result(share_result_script_.c_str(), code); }
+bool application::wx_share_result_proc(int code) {
+    return script_share_result(share_result_script_.c_str(), code);
+}
 
 void application::on_did_enter_background() {
     if (!background_script_.empty()) call_script(background_script_.c_str());
@@ -353,7 +369,9 @@ void application::on_will_enter_foreground() {
     if (!foreground_script_.empty()) call_script(foreground_script_.c_str());
 }
 
-void application::touch_agreement_ok() { call_script("login.touch_agreement_ok"); }
+void application::touch_agreement_ok() {
+    call_script("login.touch_agreement_ok");
+}
 
 void application::on_memory_warning() {
     clib::memory_manager::shared().release_idle_memory();

@@ -9,10 +9,9 @@
 // The lazy-stop timer is touched only on the net manager's io thread.
 #pragma once
 
-#include <lua.hpp>
-
 #include <atomic>
 #include <functional>
+#include <lua.hpp>
 #include <memory>
 #include <mutex>
 
@@ -33,11 +32,12 @@ class script_engine_manager;
 namespace app {
 
 // What start-up and the frame pump call in the subsystems that plug into the shell from above (the UI
-// framework) or that depend on the shell themselves (the script bindings). Each hook may be empty (the subsystem is not there): the step is skipped.
+// framework) or that depend on the shell themselves (the script bindings). Each hook may be empty (the
+// subsystem is not there): the step is skipped.
 struct shell_hooks {
-    std::function<void()> install_ui_downloader;       // on_create step 1
-    std::function<void()> init_net_process;            // the script remote-call bridge on the registry
-    std::function<void(engine::scene*)> init_view;     // the UI manager's node into the scene, status, version
+    std::function<void()> install_ui_downloader;    // on_create step 1
+    std::function<void()> init_net_process;         // the script remote-call bridge on the registry
+    std::function<void(engine::scene*)> init_view;  // the UI manager's node into the scene, status, version
     std::function<void(unsigned tick, unsigned ms)> update_ui;  // the UI managers of the frame, in order
     std::function<void()> reload_all_textures;         // restart without a handler: every UI texture at once
     std::function<void(int budget_ms)> smooth_reload;  // then the time-sliced reload

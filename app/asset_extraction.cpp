@@ -7,11 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/asset_list.inc"
 #include "app/java_bridge.h"
 #include "core/file_util.h"
 #include "platform/android/asset_source.h"
-
-#include "app/asset_list.inc"
 
 namespace {
 
@@ -22,7 +21,9 @@ constexpr float progress_cap = 0.9999f;
 std::atomic<std::uint64_t> copied_total{0};
 std::uint64_t current_total = 1;
 
-std::string marker_path() { return app::get_rom_data_path() + "version.dat"; }
+std::string marker_path() {
+    return app::get_rom_data_path() + "version.dat";
+}
 
 }  // namespace
 
@@ -33,7 +34,9 @@ int jni_is_onzip_all_asset_file() {
     return 0;
 }
 
-void jni_onzip_all_asset_file(onzip_progress progress) { std::thread(do_onzip_file, progress).detach(); }
+void jni_onzip_all_asset_file(onzip_progress progress) {
+    std::thread(do_onzip_file, progress).detach();
+}
 
 void do_onzip_file(onzip_progress progress) {
     app::onzip_list(get_asset_file_list(), get_asset_file_list_size(), get_asset_file_data_size(), progress);
@@ -62,9 +65,15 @@ int jni_read_file_from_assets(const char* asset, const char* destination, onzip_
     return 1;
 }
 
-const char* const* get_asset_file_list() { return built_in_asset_names; }
-int get_asset_file_list_size() { return built_in_asset_count; }
-std::uint64_t get_asset_file_data_size() { return built_in_asset_total; }
+const char* const* get_asset_file_list() {
+    return built_in_asset_names;
+}
+int get_asset_file_list_size() {
+    return built_in_asset_count;
+}
+std::uint64_t get_asset_file_data_size() {
+    return built_in_asset_total;
+}
 void get_onzip_process() {}
 
 namespace app {
@@ -83,6 +92,8 @@ void onzip_list(const char* const* names, int count, std::uint64_t total, onzip_
     if (std::FILE* marker = std::fopen(marker_path().c_str(), "wb")) std::fclose(marker);
 }
 
-std::uint64_t onzip_copied_total() { return copied_total.load(); }
+std::uint64_t onzip_copied_total() {
+    return copied_total.load();
+}
 
 }  // namespace app

@@ -22,13 +22,15 @@ struct reachability_maker {
     static reachability_manager* make() { return new reachability_manager; }
 };
 
-app_device::app_device() { init(); }
+app_device::app_device() {
+    init();
+}
 
 void app_device::init() {
     app::device_record r = app::get_device_record();
-    clib::string* fields[] = {&name,       &model,          &serial,     &macaddress,  &wifi_macaddress,
-                              &sim_countrycode, &sim_serial, &cpu_serial, &cpu_model, &system_name,
-                              &system_version};
+    clib::string* fields[] = {
+        &name,       &model,      &serial,    &macaddress,  &wifi_macaddress, &sim_countrycode,
+        &sim_serial, &cpu_serial, &cpu_model, &system_name, &system_version};
     for (std::size_t i = 0; i < 11; ++i) fields[i]->assign(r[i].c_str());
 }
 
@@ -37,7 +39,9 @@ app_device& app_device::get_instance() {
     return *instance;
 }
 
-app_locale::app_locale() { init(); }
+app_locale::app_locale() {
+    init();
+}
 
 void app_locale::init() {
     app::locale_record r = app::get_locale_record();
@@ -74,9 +78,13 @@ reachability_manager& reachability_manager::get_instance() {
     return *instance;
 }
 
-void reachability_manager::set_script_internet(const char* name) { script_internet_.assign(name ? name : ""); }
+void reachability_manager::set_script_internet(const char* name) {
+    script_internet_.assign(name ? name : "");
+}
 
-void reachability_manager::set_script_wifi(const char* name) { script_wifi_.assign(name ? name : ""); }
+void reachability_manager::set_script_wifi(const char* name) {
+    script_wifi_.assign(name ? name : "");
+}
 
 void reachability_manager::on_update_internet(int status) {
     std::printf("%s internet status: %d \n", "on_update_internet", status);
@@ -92,9 +100,13 @@ void reachability_manager::on_update_wifi(int status) {
     script_reachability_modify(script_wifi_.c_str(), status);
 }
 
-int reachability_manager::get_internet_status() { return get_net_work(); }
+int reachability_manager::get_internet_status() {
+    return get_net_work();
+}
 
-const char* get_mac() { return jni_get_mac_address(); }
+const char* get_mac() {
+    return jni_get_mac_address();
+}
 
 int get_mac_address(const char* interface_name, char* buffer, unsigned size) {
     if (!interface_name || !buffer || size < 19) return -1;
@@ -115,4 +127,6 @@ int get_mac_address(const char* interface_name, char* buffer, unsigned size) {
     return result;
 }
 
-int _get_mac_address(char* buffer, unsigned size) { return get_mac_address("eth0", buffer, size) == 0 ? 0 : 1; }
+int _get_mac_address(char* buffer, unsigned size) {
+    return get_mac_address("eth0", buffer, size) == 0 ? 0 : 1;
+}

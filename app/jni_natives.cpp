@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "app/application.h"
 #include "app/device_info.h"
@@ -39,7 +39,8 @@ void store_string(JNIEnv* env, jstring s, void (*setter)(const char*)) {
 
 // Reads the named String fields of a Java object, in order, into out.
 template <std::size_t N>
-void read_fields(JNIEnv* env, jobject object, const char* const (&names)[N], std::array<std::string, N>& out) {
+void read_fields(JNIEnv* env, jobject object, const char* const (&names)[N],
+                 std::array<std::string, N>& out) {
     if (!env || !object) return;
     jclass cls = env->GetObjectClass(object);
     for (std::size_t i = 0; i < N; ++i) {
@@ -62,7 +63,9 @@ void read_fields(JNIEnv* env, jobject object, const char* const (&names)[N], std
 extern "C" {
 
 // Referred to by the shared library, so that the linker keeps this object and with it every native.
-int app_jni_natives_anchor() { return 1; }
+int app_jni_natives_anchor() {
+    return 1;
+}
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     platform::jni::set_java_vm(vm);
@@ -83,9 +86,9 @@ HELPER_SETTER(nativeSetDeviceModel, app::set_device_model)
 
 JNIEXPORT void JNICALL Java_engine_EngineHelper_nativeSetDeviceInfo(JNIEnv* env, jclass, jobject info) {
     guard("nativeSetDeviceInfo", [&] {
-        static const char* const names[] = {"mName",      "mModel",          "mSerial",    "mMacAddress",
-                                            "mWifiMacAddress", "mSimCountryCode", "mSimSerial", "mCpuSerial",
-                                            "mcpuModel",  "mSystemName",     "mSystemVersion"};
+        static const char* const names[] = {
+            "mName",      "mModel",     "mSerial",   "mMacAddress", "mWifiMacAddress", "mSimCountryCode",
+            "mSimSerial", "mCpuSerial", "mcpuModel", "mSystemName", "mSystemVersion"};
         std::array<std::string, 11> fields;
         read_fields(env, info, names, fields);
         app::device_record record;
@@ -124,7 +127,7 @@ JNIEXPORT void JNICALL Java_engine_EngineHelper_nativeOnStart(JNIEnv*, jclass) {
 }
 
 JNIEXPORT void JNICALL Java_engine_EngineHelper_javaCallEvent(JNIEnv* env, jclass, jint a, jint b, jstring s1,
-                                                               jstring s2, jstring s3) {
+                                                              jstring s2, jstring s3) {
     guard("javaCallEvent", [&] {
         char* t1 = platform::jni::to_utf8(env, s1);
         char* t2 = platform::jni::to_utf8(env, s2);
@@ -161,15 +164,18 @@ JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeLoseContext(JNIEnv*, jcl
     guard("nativeLoseContext", [] { app::renderer_lose_context(); });
 }
 
-JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
+                                                                     jfloat y) {
     guard("nativeTouchesBegin", [&] { app::renderer_touch(app::touch_begin, id, x, y); });
 }
 
-JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesMove(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesMove(JNIEnv*, jclass, jint id, jfloat x,
+                                                                    jfloat y) {
     guard("nativeTouchesMove", [&] { app::renderer_touch(app::touch_move, id, x, y); });
 }
 
-JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
+                                                                   jfloat y) {
     guard("nativeTouchesEnd", [&] { app::renderer_touch(app::touch_end, id, x, y); });
 }
 

@@ -34,7 +34,8 @@ public:
         d.set_animation_interval(1.0 / 60);
         clib::set_log_dir("log/");
         a.on_create();
-        d.get_scheduler().schedule_update(&a, 1, false, [](float dt) { ::application::get_instance().update(dt); });
+        d.get_scheduler().schedule_update(&a, 1, false,
+                                          [](float dt) { ::application::get_instance().update(dt); });
         d.set_projection(engine::director_projection_2d);
         return true;
     }
@@ -57,7 +58,9 @@ void (*terminate_hook)() = &terminateProcessJNI;
 
 }  // namespace
 
-void set_terminate_hook(void (*hook)()) { terminate_hook = hook; }
+void set_terminate_hook(void (*hook)()) {
+    terminate_hook = hook;
+}
 
 void renderer_init(int width, int height) {
     if (!surface) surface = std::make_unique<platform::egl_surface>(width, height);
@@ -107,9 +110,15 @@ void renderer_lose_context() {
 void renderer_touch(touch_phase phase, int id, float x, float y) {
     engine::gl_view& view = engine::gl_view::shared_open_gl_view();
     switch (phase) {
-        case touch_begin: view.handle_touches_begin(1, &id, &x, &y); break;
-        case touch_move: view.handle_touches_move(1, &id, &x, &y); break;
-        case touch_end: view.handle_touches_end(1, &id, &x, &y); break;
+        case touch_begin:
+            view.handle_touches_begin(1, &id, &x, &y);
+            break;
+        case touch_move:
+            view.handle_touches_move(1, &id, &x, &y);
+            break;
+        case touch_end:
+            view.handle_touches_end(1, &id, &x, &y);
+            break;
     }
 }
 
@@ -120,15 +129,21 @@ void renderer_key(int key) {
 }
 
 void renderer_pause() {
-    if (engine::application* a = engine::application::shared_application()) a->application_did_enter_background();
+    if (engine::application* a = engine::application::shared_application())
+        a->application_did_enter_background();
 }
 
 void renderer_resume() {
-    if (engine::application* a = engine::application::shared_application()) a->application_will_enter_foreground();
+    if (engine::application* a = engine::application::shared_application())
+        a->application_will_enter_foreground();
 }
 
-bool renderer_screenshot(const char* path) { return surface && path && surface->write_png(path); }
+bool renderer_screenshot(const char* path) {
+    return surface && path && surface->write_png(path);
+}
 
-double renderer_frame_interval() { return engine::director::get_instance().get_animation_interval(); }
+double renderer_frame_interval() {
+    return engine::director::get_instance().get_animation_interval();
+}
 
 }  // namespace app

@@ -4,9 +4,8 @@
 // not link them: whoever assembles the program (the shared library, a test) installs the list.
 #pragma once
 
-#include <lua.hpp>
-
 #include <cstddef>
+#include <lua.hpp>
 
 namespace app {
 

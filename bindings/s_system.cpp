@@ -8,12 +8,24 @@
 #include "core/log.h"
 #include "core/math.h"
 
-void start_debug_error(bool on) { clib::log::start_debug_error(on); }
-void start_debug_warning(bool on) { clib::log::start_debug_warning(on); }
-void start_debug_log(bool on) { clib::log::start_debug_log(on); }
-void start_debug_file(bool on) { clib::log::start_debug_file(on); }
-void set_reach_internet_script(const char* name) { reachability_manager::get_instance().set_script_internet(name); }
-int get_reach_internet() { return reachability_manager::get_instance().get_internet_status(); }
+void start_debug_error(bool on) {
+    clib::log::start_debug_error(on);
+}
+void start_debug_warning(bool on) {
+    clib::log::start_debug_warning(on);
+}
+void start_debug_log(bool on) {
+    clib::log::start_debug_log(on);
+}
+void start_debug_file(bool on) {
+    clib::log::start_debug_file(on);
+}
+void set_reach_internet_script(const char* name) {
+    reachability_manager::get_instance().set_script_internet(name);
+}
+int get_reach_internet() {
+    return reachability_manager::get_instance().get_internet_status();
+}
 
 namespace {
 
@@ -129,4 +141,6 @@ int luaopen_s_system_user(lua_State* L) {
     return 0;
 }
 
-int luaopen_s_system(lua_State* L) { return open_module(L, s_system_module()); }
+int luaopen_s_system(lua_State* L) {
+    return open_module(L, s_system_module());
+}

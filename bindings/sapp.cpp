@@ -27,15 +27,21 @@ int get_platform_ext() {
     return a ? a->get_texture_compression() : 0;
 }
 
-void set_content_scale_factory(float factor) { engine::director::get_instance().set_content_scale_factor(factor); }
+void set_content_scale_factory(float factor) {
+    engine::director::get_instance().set_content_scale_factor(factor);
+}
 
 void set_design_resolution_size(float width, float height, resolution_model policy) {
     engine::gl_view::shared_open_gl_view().set_design_resolution_size(width, height,
-                                                                     engine::resolution_policy(policy));
+                                                                      engine::resolution_policy(policy));
 }
 
-void set_scene_size(float width, float height) { application::get_instance().set_scene_size(width, height); }
-void set_scene_scale(float x, float y) { application::get_instance().set_scene_scale(x, y); }
+void set_scene_size(float width, float height) {
+    application::get_instance().set_scene_size(width, height);
+}
+void set_scene_scale(float x, float y) {
+    application::get_instance().set_scene_scale(x, y);
+}
 
 void open_url(const char* url) {
     if (engine::application* a = engine::application::shared_application())
@@ -44,7 +50,9 @@ void open_url(const char* url) {
         openUrl(url);
 }
 
-void set_fps(int count) { engine::director::get_instance().set_animation_interval(1.0f / float(count)); }
+void set_fps(int count) {
+    engine::director::get_instance().set_animation_interval(1.0f / float(count));
+}
 
 void set_app_script_function(const char* background, const char* foreground) {
     application::get_instance().set_script_function(background, foreground);
@@ -54,17 +62,27 @@ void set_app_script_function_ex(const char* restart, const char* back_key, const
     application::get_instance().set_script_function_ex(restart, back_key, menu_key);
 }
 
-void quit() { application::get_instance().quit(); }
+void quit() {
+    application::get_instance().quit();
+}
 
 void assert_quit(const char* message) {
     clib::log::print_error("%s", message ? message : "");
     quit();
 }
 
-void open_other_login() { openLogin("0"); }
-void open_platform_login(const char* text) { openLogin(text); }
-void other_login_result(int code, int) { loginResult(code); }
-void open_agreements() { open_agreement(); }
+void open_other_login() {
+    openLogin("0");
+}
+void open_platform_login(const char* text) {
+    openLogin(text);
+}
+void other_login_result(int code, int) {
+    loginResult(code);
+}
+void open_agreements() {
+    open_agreement();
+}
 
 void open_other_paymentview(int a, const char* b, int c, const char* d, const char* e, int f, int g) {
     showPaymentView(a, b, c, d, e, f, g);
@@ -74,15 +92,25 @@ void showPayment(int a, int b, const char* c, const char* d, const char* e, cons
     showPaymentUI(a, b, c, d, e, f, g);
 }
 
-void exec_java_event(int code, const char* text) { execEvent(code, text); }
-void wxShareText(int kind, const char* a, const char* b) { wxShareTextInterface(kind, a, b); }
-void wxShareUrl(int kind, const char* a, const char* b, const char* c) { wxShareUrlInterface(kind, a, b, c); }
+void exec_java_event(int code, const char* text) {
+    execEvent(code, text);
+}
+void wxShareText(int kind, const char* a, const char* b) {
+    wxShareTextInterface(kind, a, b);
+}
+void wxShareUrl(int kind, const char* a, const char* b, const char* c) {
+    wxShareUrlInterface(kind, a, b, c);
+}
 void hide_all() {
     if (app::hooks().hide_all) app::hooks().hide_all();
 }
-int get_client_version() { return 326; }
+int get_client_version() {
+    return 326;
+}
 
-void set_script_platform_call(const char* name) { application::get_instance().platform_call_script_ = name ? name : ""; }
+void set_script_platform_call(const char* name) {
+    application::get_instance().platform_call_script_ = name ? name : "";
+}
 
 void set_script_function_wx_share_result(const char* name) {
     application::get_instance().share_result_script_ = name ? name : "";
@@ -95,7 +123,9 @@ using namespace swrap;
 template <auto F, fixed_string Name>
 constexpr function_entry fn = {Name.s, &generated<function_op<F, Name>>};
 
-void other_login_result_one(int code) { other_login_result(code, 0); }
+void other_login_result_one(int code) {
+    other_login_result(code, 0);
+}
 
 int check_none(lua_State* L, const char* name) {
     int got = lua_gettop(L);
@@ -177,12 +207,14 @@ int set_base_config(lua_State* L) {
     int n = 0;
     bool b = false;
     char text[1024];
-    if (app_get_int_field(L, "texure_factory_work_time", n) && h.set_texture_factory_time) h.set_texture_factory_time(n);
+    if (app_get_int_field(L, "texure_factory_work_time", n) && h.set_texture_factory_time)
+        h.set_texture_factory_time(n);
     if (app_get_int_field(L, "fps", n) && n > 0) set_fps(n);
-    if (app_get_bool_field(L, "stexture_lazy_load", b) && app_get_int_field(L, "stexture_lazy_work_time", n) &&
-        h.set_texture_lazy)
+    if (app_get_bool_field(L, "stexture_lazy_load", b) &&
+        app_get_int_field(L, "stexture_lazy_work_time", n) && h.set_texture_lazy)
         h.set_texture_lazy(b, n);
-    if (app_get_int_field(L, "sfont_texture_lazy_destroy_time", n) && h.set_font_keep_time) h.set_font_keep_time(n);
+    if (app_get_int_field(L, "sfont_texture_lazy_destroy_time", n) && h.set_font_keep_time)
+        h.set_font_keep_time(n);
     if (app_get_string_field(L, "sfont_default_font_name", text, sizeof text) && h.set_default_font)
         h.set_default_font(text);
     if (app_get_int_field(L, "sani_resource_lazy_destroy_time", n) && h.set_animation_keep_time)
@@ -227,8 +259,9 @@ const module_decl& sapp_module() {
             fn<&open_other_login, "open_other_login">,
             fn<&open_platform_login, "open_platform_login">,
             {"other_login_result",
-             &overloaded<overload<"other_login_result", function_op<&other_login_result, "other_login_result">,
-                                  function_op<&other_login_result_one, "other_login_result">>>},
+             &overloaded<
+                 overload<"other_login_result", function_op<&other_login_result, "other_login_result">,
+                          function_op<&other_login_result_one, "other_login_result">>>},
             fn<&open_agreements, "open_agreements">,
             fn<&open_other_paymentview, "open_other_paymentview">,
             fn<&showPayment, "showPayment">,
@@ -240,10 +273,10 @@ const module_decl& sapp_module() {
             fn<&set_script_platform_call, "set_script_platform_call">,
             fn<&set_script_function_wx_share_result, "set_script_function_wx_share_result">,
         };
-        d.constants = {{"platform_windows", 0},      {"platform_linux", 1},       {"platform_maxos", 2},
-                       {"platform_android", 3},      {"platform_iphone", 4},      {"platform_ipad", 5},
-                       {"platform_black_berry", 6},  {"platform_other", 7},       {"resolution_exact_fit", 0},
-                       {"resolution_no_border", 1},  {"resolution_show_all", 2}};
+        d.constants = {{"platform_windows", 0},     {"platform_linux", 1},     {"platform_maxos", 2},
+                       {"platform_android", 3},     {"platform_iphone", 4},    {"platform_ipad", 5},
+                       {"platform_black_berry", 6}, {"platform_other", 7},     {"resolution_exact_fit", 0},
+                       {"resolution_no_border", 1}, {"resolution_show_all", 2}};
         d.user_hook = &luaopen_sapp_user;
         return d;
     }();
@@ -254,6 +287,10 @@ const module_decl& sapp_module() {
 
 const char luaopen_sapp_luacode[] = "";
 
-int luaopen_sapp_user(lua_State* L) { return sapp_user(L); }
+int luaopen_sapp_user(lua_State* L) {
+    return sapp_user(L);
+}
 
-int luaopen_sapp(lua_State* L) { return swrap::open_module(L, sapp_module()); }
+int luaopen_sapp(lua_State* L) {
+    return swrap::open_module(L, sapp_module());
+}

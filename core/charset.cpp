@@ -6,7 +6,8 @@
 
 namespace clib {
 
-bool convert_charset(const char* from, const char* to, const char* text, std::size_t length, clib::string& out) {
+bool convert_charset(const char* from, const char* to, const char* text, std::size_t length,
+                     clib::string& out) {
     out.clear();
     if (!text || length == 0) return true;
     if (!from || !to) return false;

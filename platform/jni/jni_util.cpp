@@ -1,9 +1,10 @@
 #include "platform/jni/jni_util.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 
 namespace platform {
 namespace jni {
@@ -18,13 +19,19 @@ void detach_thread(void*) {
     if (JavaVM* vm = java_vm.load()) vm->DetachCurrentThread();
 }
 
-void make_detach_key() { pthread_key_create(&detach_key, detach_thread); }
+void make_detach_key() {
+    pthread_key_create(&detach_key, detach_thread);
+}
 
 }  // namespace
 
-void set_java_vm(JavaVM* vm) { java_vm.store(vm); }
+void set_java_vm(JavaVM* vm) {
+    java_vm.store(vm);
+}
 
-JavaVM* get_java_vm() { return java_vm.load(); }
+JavaVM* get_java_vm() {
+    return java_vm.load();
+}
 
 JNIEnv* get_env() {
     JavaVM* vm = java_vm.load();
@@ -79,7 +86,8 @@ jstring new_string(JNIEnv* env, const char* text) {
     }
     env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(text));
     jclass string_class = env->FindClass("java/lang/String");
-    jmethodID ctor = string_class ? env->GetMethodID(string_class, "<init>", "([BLjava/lang/String;)V") : nullptr;
+    jmethodID ctor =
+        string_class ? env->GetMethodID(string_class, "<init>", "([BLjava/lang/String;)V") : nullptr;
     jstring charset = env->NewStringUTF("UTF-8");
     jstring result = nullptr;
     if (ctor && charset) result = static_cast<jstring>(env->NewObject(string_class, ctor, bytes, charset));
@@ -96,7 +104,8 @@ jstring new_string(JNIEnv* env, const char* text) {
 char* to_utf8(JNIEnv* env, jstring s) {
     if (!env || !s) return nullptr;
     jclass string_class = env->FindClass("java/lang/String");
-    jmethodID get_bytes = string_class ? env->GetMethodID(string_class, "getBytes", "(Ljava/lang/String;)[B") : nullptr;
+    jmethodID get_bytes =
+        string_class ? env->GetMethodID(string_class, "getBytes", "(Ljava/lang/String;)[B") : nullptr;
     jstring charset = env->NewStringUTF("utf-8");
     jbyteArray bytes = nullptr;
     if (get_bytes && charset) bytes = static_cast<jbyteArray>(env->CallObjectMethod(s, get_bytes, charset));

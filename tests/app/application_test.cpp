@@ -34,11 +34,14 @@ void write(const fs::path& p, const std::string& text) {
 }
 
 std::string global_text(const char* chunk) {
-    lua_State* L = clib::singleton<clib::script_engine_manager>::get_instance().get_engine("appclient_script")->get_vm();
+    lua_State* L =
+        clib::singleton<clib::script_engine_manager>::get_instance().get_engine("appclient_script")->get_vm();
     int top = lua_gettop(L);
     std::string out;
-    if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1)) out = lua_tostring(L, -1);
-    else if (lua_isstring(L, -1)) out = std::string("ERR:") + lua_tostring(L, -1);
+    if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1))
+        out = lua_tostring(L, -1);
+    else if (lua_isstring(L, -1))
+        out = std::string("ERR:") + lua_tostring(L, -1);
     lua_settop(L, top);
     return out;
 }
@@ -55,7 +58,9 @@ struct recording_process : clib::process {
 };
 
 bool terminated = false;
-void on_terminate() { terminated = true; }
+void on_terminate() {
+    terminated = true;
+}
 
 TEST(application, start_up_frames_restart_and_lazy_stop) {
     char base_template[] = "/tmp/app_test_XXXXXX";
@@ -84,8 +89,8 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     unsigned ui_ms = 1;
     app::hooks().update_ui = [&](unsigned, unsigned ms) { ui_ms = ms; };
     int foreground_posts = 0;
-    engine::notification_center::get_instance().add_observer(&foreground_posts, "event_come_to_foreground",
-                                                             [&](engine::ref_object*) { ++foreground_posts; });
+    engine::notification_center::get_instance().add_observer(
+        &foreground_posts, "event_come_to_foreground", [&](engine::ref_object*) { ++foreground_posts; });
 
     app::renderer_init(320, 240);
     application& a = application::get_instance();

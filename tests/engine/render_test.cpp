@@ -20,8 +20,8 @@
 #include "platform/engine/shader_cache.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
-#include "tests/support/gl_context.h"
 #include "platform/surface/picture_writer.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
