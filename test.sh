@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the default build, then AddressSanitizer + UBSan, then ThreadSanitizer
-# for the tests labelled "threads", then each fuzz target for a short bounded time on its seed corpus.
-# ./test.sh --quick runs the default build's tests only.
+# Checks that every source is clang-format clean, then builds and runs every test: the default build,
+# then AddressSanitizer + UBSan, then ThreadSanitizer for the tests labelled "threads", then each fuzz
+# target for a short bounded time on its seed corpus. ./test.sh --quick runs the format check and the
+# default build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
 quick=0
@@ -19,6 +20,8 @@ run_preset() {
 }
 
 start=$(date +%s)
+echo "=== format check ==="
+scripts/check-format
 run_preset default
 if [[ $quick -eq 0 ]]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_preset asan
