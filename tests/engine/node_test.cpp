@@ -48,7 +48,7 @@ TEST(engine_node, children_keep_z_order_then_arrival_and_one_reference_each) {
         kids[i] = new engine::node();
         kids[i]->set_tag(i);
         EXPECT_TRUE(parent->add_child(kids[i], z[i]));
-        EXPECT_EQ(kids[i]->retain_count(), 2);
+        EXPECT_EQ(kids[i]->get_ref(), 2);
     }
     EXPECT_FALSE(parent->add_child(kids[0])) << "a child cannot join twice";
     parent->visit();  // sorts (no GL needed: plain nodes draw nothing)
@@ -65,12 +65,12 @@ TEST(engine_node, children_keep_z_order_then_arrival_and_one_reference_each) {
     EXPECT_EQ(kids[2]->get_z_order(), 3) << "the map order is a key of its own";
 
     kids[1]->remove_from_parent();
-    EXPECT_EQ(kids[1]->retain_count(), 1);
+    EXPECT_EQ(kids[1]->get_ref(), 1);
     EXPECT_EQ(kids[1]->get_parent(), nullptr);
     EXPECT_EQ(parent->get_child_by_tag(3), kids[3]);
     parent->del_ref();  // releases the three remaining children
     for (engine::node* k : kids) {
-        EXPECT_EQ(k->retain_count(), 1) << "only the creator's reference is left";
+        EXPECT_EQ(k->get_ref(), 1) << "only the creator's reference is left";
         EXPECT_EQ(k->get_parent(), nullptr);
         k->del_ref();
     }
@@ -113,15 +113,18 @@ TEST(engine_node, displayed_alpha_takes_the_parents) {
 }
 
 // What the UI does: a reference-counted UI object that is also a node.
-class widget : public clib::refobject, public engine::node {
+class widget : public virtual clib::refobject, public engine::node {
 public:
     explicit widget(bool* gone) : gone_(gone) {}
-    ~widget() override { *gone_ = true; }
-    void add_ref() override { clib::refobject::add_ref(); }
-    void del_ref() override { clib::refobject::del_ref(); }
+    explicit widget(int* deaths) : deaths_(deaths) {}
+    ~widget() override {
+        if (gone_) *gone_ = true;
+        if (deaths_) ++*deaths_;
+    }
 
 private:
-    bool* gone_;
+    bool* gone_ = nullptr;
+    int* deaths_ = nullptr;
 };
 
 TEST(engine_node, a_widget_node_has_one_id_one_count_and_pooled_memory) {
@@ -144,6 +147,35 @@ TEST(engine_node, a_widget_node_has_one_id_one_count_and_pooled_memory) {
     EXPECT_TRUE(gone);
 }
 
+TEST(engine_node, a_widget_node_released_through_each_base_dies_once) {
+    int deaths = 0;
+    auto* w = new widget(&deaths);
+    clib::refobject* as_ui = w;
+    engine::ref_object* as_engine = w;
+    as_engine->add_ref();
+    EXPECT_EQ(as_ui->get_ref(), 2);
+    EXPECT_EQ(as_engine->get_ref(), 2) << "the engine side reads the same count";
+    as_ui->del_ref();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(w->get_ref(), 1);
+    as_engine->del_ref();
+    EXPECT_EQ(deaths, 1);
+
+    // Held by engine holders and a UI holder at once: the last one out frees it.
+    deaths = 0;
+    auto* held = new widget(&deaths);
+    {
+        engine::node parent;
+        parent.add_child(held);
+        clib::ref_ptr<clib::refobject> ui_holder(held);
+        clib::ref_ptr<engine::node> engine_holder = clib::ref_ptr<engine::node>::adopt(held);
+        EXPECT_EQ(held->get_ref(), 3);
+        parent.remove_child(held);
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_EQ(deaths, 1);
+}
+
 TEST(engine_node, sprite_holds_its_texture_and_takes_the_rectangle_size) {
     auto* t = new engine::texture2d();  // no GL texture: draws nothing, still counted and listed
     EXPECT_TRUE(engine::texture2d::is_live(t));
@@ -152,12 +184,12 @@ TEST(engine_node, sprite_holds_its_texture_and_takes_the_rectangle_size) {
         engine::sprite s;
         EXPECT_FALSE(s.init_with_texture(nullptr));
         EXPECT_TRUE(s.init_with_texture(t, {{2, 3}, {10, 6}}));
-        EXPECT_EQ(t->retain_count(), 2);
+        EXPECT_EQ(t->get_ref(), 2);
         EXPECT_EQ(s.get_content_size(), (engine::size{10, 6}));
         EXPECT_EQ(s.get_anchor_point(), (engine::point{0.5f, 0.5f}));
         s.visit();
     }
-    EXPECT_EQ(t->retain_count(), 1);
+    EXPECT_EQ(t->get_ref(), 1);
     t->set_reload_record({true, "ui/a.png", 44, 0, 0});
     ASSERT_NE(t->get_reload_record(), nullptr);
     EXPECT_EQ(t->get_reload_record()->path, "ui/a.png");

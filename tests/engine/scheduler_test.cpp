@@ -74,9 +74,9 @@ TEST(engine_scheduler, holds_one_reference_while_scheduled) {
     {
         engine::scheduler s;
         s.schedule_update(t, 0, false, [](float) {});
-        EXPECT_EQ(t->retain_count(), 2);
+        EXPECT_EQ(t->get_ref(), 2);
         s.schedule_update(t, 3, false, [](float) {});
-        EXPECT_EQ(t->retain_count(), 2);
+        EXPECT_EQ(t->get_ref(), 2);
         t->del_ref();
         EXPECT_FALSE(gone);
         // A target that unschedules itself from its own update lives until the call returns.
