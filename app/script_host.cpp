@@ -3,16 +3,7 @@
 #include "core/config.h"
 #include "core/file_header.h"
 #include "core/mem_stream.h"
-#include "core/script_manager.h"
 #include "core/singleton.h"
-
-namespace {
-
-clib::script_manager& scripts() {
-    return clib::singleton<clib::script_manager>::get_instance();
-}
-
-}  // namespace
 
 const char* script_file_process(clib::sistream* stream) {
     if (!stream) return nullptr;
@@ -36,24 +27,4 @@ int run_script_file(const char* path) {
     clib::script_engine* engine =
         clib::singleton<clib::script_engine_manager>::get_instance().get_engine(clib::app_script_engine_name);
     return engine->run_data(path, text, int(stream.avaible()));
-}
-
-int run(const char* path) {
-    return run_script_file(path);
-}
-
-int set_engine_name_script(const char* name) {
-    return scripts().set_engine_name(name);
-}
-
-int add_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name) {
-    return scripts().add(kind, name);
-}
-
-int remove_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name) {
-    return scripts().remove(kind, name);
-}
-
-int create_script() {
-    return scripts().create();
 }

@@ -4,7 +4,7 @@
 // stands (int application::run_script(const char* path) { return run_script_file(path); }). A script file
 // is found by logical name (writable copy, packaged asset, then the lookup database), may carry the
 // common file header with a scrambled body, and runs in the engine "appclient_script" as a chunk named
-// "line". The five functions at the end are what the gscript module exposes.
+// "line".
 //
 // Threading: the GL thread only.
 #pragma once
@@ -21,10 +21,3 @@ const char* script_file_process(clib::sistream* stream);
 // 0 for a null or empty path or a file that is nowhere; otherwise 1 when the script compiled and ran,
 // 0 when it failed (logged by the engine).
 int run_script_file(const char* path);
-
-// The gscript module's functions.
-int run(const char* path);
-int set_engine_name_script(const char* name);
-int add_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name);
-int remove_script(clib::SCRIPT_FUNCTION_TYPE_ kind, const char* name);
-int create_script();

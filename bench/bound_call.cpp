@@ -30,7 +30,7 @@ class_record counter_class{
     nullptr,
     nullptr,
     {
-        {"add", &generated<operation<&benchcall::counter::add, "benchcall::counter::add", "counter_add">>},
+        {"add", bound_method<&benchcall::counter::add, "benchcall::counter::add", "counter_add">},
         {"__gc", &release_collector<benchcall::counter, "benchcall::counter::__gc">},
     },
     {},

@@ -5,10 +5,7 @@
 
 namespace {
 
-using swrap::fixed_string;
-
-template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction gen = &swrap::generated<swrap::operation<F, Op, Sym>>;
+using swrap::bound_method;
 
 // swrite_long takes a "long long", which the native's 64-bit parameter is on every build.
 bool swrite_long(clib::sbuff* buffer, long long v) {
@@ -21,32 +18,43 @@ swrap::class_record sbuff_class{
     nullptr,
     nullptr,
     {
-        {"sread_bool", gen<&clib::sbuff::sread_bool, "clib::sbuff::sread_bool", "sbuff_sread_bool">},
-        {"sread_char", gen<&clib::sbuff::sread_char, "clib::sbuff::sread_char", "sbuff_sread_char">},
-        {"sread_uchar", gen<&clib::sbuff::sread_uchar, "clib::sbuff::sread_uchar", "sbuff_sread_uchar">},
-        {"sread_short", gen<&clib::sbuff::sread_short, "clib::sbuff::sread_short", "sbuff_sread_short">},
-        {"sread_ushort", gen<&clib::sbuff::sread_ushort, "clib::sbuff::sread_ushort", "sbuff_sread_ushort">},
-        {"sread_int", gen<&clib::sbuff::sread_int, "clib::sbuff::sread_int", "sbuff_sread_int">},
-        {"sread_uint", gen<&clib::sbuff::sread_uint, "clib::sbuff::sread_uint", "sbuff_sread_uint">},
-        {"sread_float", gen<&clib::sbuff::sread_float, "clib::sbuff::sread_float", "sbuff_sread_float">},
-        {"sread_double", gen<&clib::sbuff::sread_double, "clib::sbuff::sread_double", "sbuff_sread_double">},
-        {"sread_long", gen<&clib::sbuff::sread_long, "clib::sbuff::sread_long", "sbuff_sread_long">},
-        {"sread_string", gen<&clib::sbuff::sread_string, "clib::sbuff::sread_string", "sbuff_sread_string">},
-        {"swrite_bool", gen<&clib::sbuff::swrite_bool, "clib::sbuff::swrite_bool", "sbuff_swrite_bool">},
-        {"swrite_char", gen<&clib::sbuff::swrite_char, "clib::sbuff::swrite_char", "sbuff_swrite_char">},
-        {"swrite_uchar", gen<&clib::sbuff::swrite_uchar, "clib::sbuff::swrite_uchar", "sbuff_swrite_uchar">},
-        {"swrite_short", gen<&clib::sbuff::swrite_short, "clib::sbuff::swrite_short", "sbuff_swrite_short">},
+        {"sread_bool", bound_method<&clib::sbuff::sread_bool, "clib::sbuff::sread_bool", "sbuff_sread_bool">},
+        {"sread_char", bound_method<&clib::sbuff::sread_char, "clib::sbuff::sread_char", "sbuff_sread_char">},
+        {"sread_uchar",
+         bound_method<&clib::sbuff::sread_uchar, "clib::sbuff::sread_uchar", "sbuff_sread_uchar">},
+        {"sread_short",
+         bound_method<&clib::sbuff::sread_short, "clib::sbuff::sread_short", "sbuff_sread_short">},
+        {"sread_ushort",
+         bound_method<&clib::sbuff::sread_ushort, "clib::sbuff::sread_ushort", "sbuff_sread_ushort">},
+        {"sread_int", bound_method<&clib::sbuff::sread_int, "clib::sbuff::sread_int", "sbuff_sread_int">},
+        {"sread_uint", bound_method<&clib::sbuff::sread_uint, "clib::sbuff::sread_uint", "sbuff_sread_uint">},
+        {"sread_float",
+         bound_method<&clib::sbuff::sread_float, "clib::sbuff::sread_float", "sbuff_sread_float">},
+        {"sread_double",
+         bound_method<&clib::sbuff::sread_double, "clib::sbuff::sread_double", "sbuff_sread_double">},
+        {"sread_long", bound_method<&clib::sbuff::sread_long, "clib::sbuff::sread_long", "sbuff_sread_long">},
+        {"sread_string",
+         bound_method<&clib::sbuff::sread_string, "clib::sbuff::sread_string", "sbuff_sread_string">},
+        {"swrite_bool",
+         bound_method<&clib::sbuff::swrite_bool, "clib::sbuff::swrite_bool", "sbuff_swrite_bool">},
+        {"swrite_char",
+         bound_method<&clib::sbuff::swrite_char, "clib::sbuff::swrite_char", "sbuff_swrite_char">},
+        {"swrite_uchar",
+         bound_method<&clib::sbuff::swrite_uchar, "clib::sbuff::swrite_uchar", "sbuff_swrite_uchar">},
+        {"swrite_short",
+         bound_method<&clib::sbuff::swrite_short, "clib::sbuff::swrite_short", "sbuff_swrite_short">},
         {"swrite_ushort",
-         gen<&clib::sbuff::swrite_ushort, "clib::sbuff::swrite_ushort", "sbuff_swrite_ushort">},
-        {"swrite_int", gen<&clib::sbuff::swrite_int, "clib::sbuff::swrite_int", "sbuff_swrite_int">},
-        {"swrite_uint", gen<&clib::sbuff::swrite_uint, "clib::sbuff::swrite_uint", "sbuff_swrite_uint">},
-        {"swrite_float", gen<&clib::sbuff::swrite_float, "clib::sbuff::swrite_float", "sbuff_swrite_float">},
+         bound_method<&clib::sbuff::swrite_ushort, "clib::sbuff::swrite_ushort", "sbuff_swrite_ushort">},
+        {"swrite_int", bound_method<&clib::sbuff::swrite_int, "clib::sbuff::swrite_int", "sbuff_swrite_int">},
+        {"swrite_uint",
+         bound_method<&clib::sbuff::swrite_uint, "clib::sbuff::swrite_uint", "sbuff_swrite_uint">},
+        {"swrite_float",
+         bound_method<&clib::sbuff::swrite_float, "clib::sbuff::swrite_float", "sbuff_swrite_float">},
         {"swrite_double",
-         gen<&clib::sbuff::swrite_double, "clib::sbuff::swrite_double", "sbuff_swrite_double">},
-        {"swrite_long",
-         &swrap::generated<swrap::method_op<&swrite_long, "clib::sbuff::swrite_long", "sbuff_swrite_long">>},
+         bound_method<&clib::sbuff::swrite_double, "clib::sbuff::swrite_double", "sbuff_swrite_double">},
+        {"swrite_long", bound_method<&swrite_long, "clib::sbuff::swrite_long", "sbuff_swrite_long">},
         {"swrite_string",
-         gen<&clib::sbuff::swrite_string, "clib::sbuff::swrite_string", "sbuff_swrite_string">},
+         bound_method<&clib::sbuff::swrite_string, "clib::sbuff::swrite_string", "sbuff_swrite_string">},
         {"__gc", &swrap::release_collector<clib::sbuff, "clib::sbuff::__gc">},
     },
     {},
@@ -83,28 +91,16 @@ int read_sio(lua_State* L) {
 
 swrap::module_decl gbuff_module() {
     swrap::module_decl m;
-    m.name = "gbuff";
     m.types = {&swrap::type_of<clib::sbuff>()};
     m.classes = {&sbuff_class};
-    m.user_hook = &luaopen_gbuff_user;
+    m.natives = {
+        {"create", &clib::script_boundary<&create>},
+        {"write_sio", &clib::script_boundary<&write_sio>},
+        {"read_sio", &clib::script_boundary<&read_sio>},
+    };
     return m;
 }
 
 }  // namespace
 
-int luaopen_gbuff(lua_State* L) {
-    static const swrap::module_decl m = gbuff_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_gbuff_user(lua_State* L) {
-    swrap::set_function(L, -1, "create", &clib::script_boundary<&create>);
-    swrap::set_function(L, -1, "write_sio", &clib::script_boundary<&write_sio>);
-    swrap::set_function(L, -1, "read_sio", &clib::script_boundary<&read_sio>);
-    swrap::run_luacode(L, luaopen_gbuff_luacode());
-    return 0;
-}
-
-const char* luaopen_gbuff_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(gbuff, gbuff_module, "")

@@ -12,10 +12,6 @@
 
 SWRAP_TYPE(clib::sbuff, "clib::sbuff *");
 
-// Opens the module (leaves the stack as it found it; 1).
-int luaopen_gbuff(lua_State* L);
-// Stores the hand-written natives create, write_sio and read_sio into the module table on top of the
-// stack, then runs the embedded chunk.
-int luaopen_gbuff_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_gbuff_luacode();
+// The user hook stores the hand-written natives create, write_sio and read_sio; the embedded chunk is
+// empty.
+SWRAP_DECLARE_MODULE(gbuff);

@@ -11,15 +11,9 @@
 namespace {
 
 namespace fu = clib::file_util;
-using swrap::fixed_string;
+using swrap::bound_function;
+using swrap::bound_method;
 using swrap::function_op;
-
-template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction gen = &swrap::generated<swrap::operation<F, Op, Sym>>;
-template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction gen_method = &swrap::generated<swrap::method_op<F, Op, Sym>>;
-template <auto F, fixed_string Name>
-constexpr lua_CFunction gen_function = &swrap::generated<function_op<F, Name>>;
 
 bool registered_database(const char* name) {
     return clib::file_db_manager::get_instance().find(name) != nullptr;
@@ -119,35 +113,44 @@ swrap::class_record file_class{
     nullptr,
     nullptr,
     {
-        {"open", gen_method<&file_open, "clib::file::open", "file_open">},
-        {"is_open", gen<&clib::file::is_open, "clib::file::is_open", "file_is_open">},
-        {"close", gen<&clib::file::close, "clib::file::close", "file_close">},
-        {"flush", gen<&clib::file::flush, "clib::file::flush", "file_flush">},
-        {"read_bool", gen<&clib::file::read_bool, "clib::file::read_bool", "file_read_bool">},
-        {"read_char", gen<&clib::file::read_char, "clib::file::read_char", "file_read_char">},
-        {"read_uchar", gen<&clib::file::read_uchar, "clib::file::read_uchar", "file_read_uchar">},
-        {"read_short", gen<&clib::file::read_short, "clib::file::read_short", "file_read_short">},
-        {"read_ushort", gen<&clib::file::read_ushort, "clib::file::read_ushort", "file_read_ushort">},
-        {"read_int", gen<&clib::file::read_int, "clib::file::read_int", "file_read_int">},
-        {"read_uint", gen<&clib::file::read_uint, "clib::file::read_uint", "file_read_uint">},
-        {"read_float", gen<&clib::file::read_float, "clib::file::read_float", "file_read_float">},
-        {"read_double", gen<&clib::file::read_double, "clib::file::read_double", "file_read_double">},
-        {"read_long", gen<&clib::file::read_long, "clib::file::read_long", "file_read_long">},
-        {"read_ulong", gen<&clib::file::read_ulong, "clib::file::read_ulong", "file_read_ulong">},
-        {"read_string", gen<&clib::file::read_string, "clib::file::read_string", "file_read_string">},
-        {"write_bool", gen<&clib::file::write_bool, "clib::file::write_bool", "file_write_bool">},
-        {"write_char", gen<&clib::file::write_char, "clib::file::write_char", "file_write_char">},
-        {"write_uchar", gen<&clib::file::write_uchar, "clib::file::write_uchar", "file_write_uchar">},
-        {"write_short", gen<&clib::file::write_short, "clib::file::write_short", "file_write_short">},
-        {"write_ushort", gen<&clib::file::write_ushort, "clib::file::write_ushort", "file_write_ushort">},
-        {"write_int", gen<&clib::file::write_int, "clib::file::write_int", "file_write_int">},
-        {"write_uint", gen<&clib::file::write_uint, "clib::file::write_uint", "file_write_uint">},
-        {"write_long", gen_method<&file_write_long, "clib::file::write_long", "file_write_long">},
-        {"write_ulong", gen_method<&file_write_ulong, "clib::file::write_ulong", "file_write_ulong">},
-        {"write_float", gen<&clib::file::write_float, "clib::file::write_float", "file_write_float">},
-        {"write_double", gen<&clib::file::write_double, "clib::file::write_double", "file_write_double">},
-        {"write_string", gen<&clib::file::write_string, "clib::file::write_string", "file_write_string">},
-        {"write_buff", gen<&clib::file::write_buff, "clib::file::write_buff", "file_write_buff">},
+        {"open", bound_method<&file_open, "clib::file::open", "file_open">},
+        {"is_open", bound_method<&clib::file::is_open, "clib::file::is_open", "file_is_open">},
+        {"close", bound_method<&clib::file::close, "clib::file::close", "file_close">},
+        {"flush", bound_method<&clib::file::flush, "clib::file::flush", "file_flush">},
+        {"read_bool", bound_method<&clib::file::read_bool, "clib::file::read_bool", "file_read_bool">},
+        {"read_char", bound_method<&clib::file::read_char, "clib::file::read_char", "file_read_char">},
+        {"read_uchar", bound_method<&clib::file::read_uchar, "clib::file::read_uchar", "file_read_uchar">},
+        {"read_short", bound_method<&clib::file::read_short, "clib::file::read_short", "file_read_short">},
+        {"read_ushort",
+         bound_method<&clib::file::read_ushort, "clib::file::read_ushort", "file_read_ushort">},
+        {"read_int", bound_method<&clib::file::read_int, "clib::file::read_int", "file_read_int">},
+        {"read_uint", bound_method<&clib::file::read_uint, "clib::file::read_uint", "file_read_uint">},
+        {"read_float", bound_method<&clib::file::read_float, "clib::file::read_float", "file_read_float">},
+        {"read_double",
+         bound_method<&clib::file::read_double, "clib::file::read_double", "file_read_double">},
+        {"read_long", bound_method<&clib::file::read_long, "clib::file::read_long", "file_read_long">},
+        {"read_ulong", bound_method<&clib::file::read_ulong, "clib::file::read_ulong", "file_read_ulong">},
+        {"read_string",
+         bound_method<&clib::file::read_string, "clib::file::read_string", "file_read_string">},
+        {"write_bool", bound_method<&clib::file::write_bool, "clib::file::write_bool", "file_write_bool">},
+        {"write_char", bound_method<&clib::file::write_char, "clib::file::write_char", "file_write_char">},
+        {"write_uchar",
+         bound_method<&clib::file::write_uchar, "clib::file::write_uchar", "file_write_uchar">},
+        {"write_short",
+         bound_method<&clib::file::write_short, "clib::file::write_short", "file_write_short">},
+        {"write_ushort",
+         bound_method<&clib::file::write_ushort, "clib::file::write_ushort", "file_write_ushort">},
+        {"write_int", bound_method<&clib::file::write_int, "clib::file::write_int", "file_write_int">},
+        {"write_uint", bound_method<&clib::file::write_uint, "clib::file::write_uint", "file_write_uint">},
+        {"write_long", bound_method<&file_write_long, "clib::file::write_long", "file_write_long">},
+        {"write_ulong", bound_method<&file_write_ulong, "clib::file::write_ulong", "file_write_ulong">},
+        {"write_float",
+         bound_method<&clib::file::write_float, "clib::file::write_float", "file_write_float">},
+        {"write_double",
+         bound_method<&clib::file::write_double, "clib::file::write_double", "file_write_double">},
+        {"write_string",
+         bound_method<&clib::file::write_string, "clib::file::write_string", "file_write_string">},
+        {"write_buff", bound_method<&clib::file::write_buff, "clib::file::write_buff", "file_write_buff">},
         {"__gc", &swrap::release_collector<clib::file, "clib::file::__gc">},
     },
     {},
@@ -220,48 +223,36 @@ int list_file(lua_State* L) {
 
 swrap::module_decl gfile_module() {
     swrap::module_decl m;
-    m.name = "gfile";
     m.types = {&swrap::type_of<clib::file>(), &swrap::type_of<clib::sbuff>()};
     m.classes = {&file_class};
     m.functions = {
-        {"fexist", gen_function<&fexist, "fexist">},
-        {"fsize", gen_function<&fsize, "fsize">},
-        {"get_temp_path", gen_function<&get_temp_path, "get_temp_path">},
-        {"get_res_path", gen_function<&get_res_path, "get_res_path">},
-        {"get_write_path", gen_function<&get_write_path, "get_write_path">},
-        {"set_temp_path", gen_function<&set_temp_path, "set_temp_path">},
-        {"set_write_path", gen_function<&set_write_path, "set_write_path">},
-        {"set_read_path", gen_function<&set_read_path, "set_read_path">},
-        {"fcopy", gen_function<&fcopy, "fcopy">},
-        {"fremove", gen_function<&fremove, "fremove">},
-        {"fmove", gen_function<&fmove, "fmove">},
-        {"frename", gen_function<&frename, "frename">},
-        {"mkdir", gen_function<&make_dir, "mkdir">},
-        {"mkfiledir", gen_function<&mkfiledir, "mkfiledir">},
+        {"fexist", bound_function<&fexist, "fexist">},
+        {"fsize", bound_function<&fsize, "fsize">},
+        {"get_temp_path", bound_function<&get_temp_path, "get_temp_path">},
+        {"get_res_path", bound_function<&get_res_path, "get_res_path">},
+        {"get_write_path", bound_function<&get_write_path, "get_write_path">},
+        {"set_temp_path", bound_function<&set_temp_path, "set_temp_path">},
+        {"set_write_path", bound_function<&set_write_path, "set_write_path">},
+        {"set_read_path", bound_function<&set_read_path, "set_read_path">},
+        {"fcopy", bound_function<&fcopy, "fcopy">},
+        {"fremove", bound_function<&fremove, "fremove">},
+        {"fmove", bound_function<&fmove, "fmove">},
+        {"frename", bound_function<&frename, "frename">},
+        {"mkdir", bound_function<&make_dir, "mkdir">},
+        {"mkfiledir", bound_function<&mkfiledir, "mkfiledir">},
         {"remove_folder",
          &swrap::overloaded<swrap::overload<"remove_folder", function_op<&remove_folder, "remove_folder">,
                                             function_op<&remove_folder_recursive, "remove_folder">>>},
-        {"regist_package", gen_function<&regist_package, "regist_package">},
+        {"regist_package", bound_function<&regist_package, "regist_package">},
     };
-    m.user_hook = &luaopen_gfile_user;
+    m.natives = {
+        {"create", &clib::script_boundary<&create>},
+        {"read_buff", &clib::script_boundary<&read_buff>},
+        {"list_file", &clib::script_boundary<&list_file>},
+    };
     return m;
 }
 
 }  // namespace
 
-int luaopen_gfile(lua_State* L) {
-    static const swrap::module_decl m = gfile_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_gfile_user(lua_State* L) {
-    swrap::set_function(L, -1, "create", &clib::script_boundary<&create>);
-    swrap::set_function(L, -1, "read_buff", &clib::script_boundary<&read_buff>);
-    swrap::set_function(L, -1, "list_file", &clib::script_boundary<&list_file>);
-    swrap::run_luacode(L, luaopen_gfile_luacode());
-    return 0;
-}
-
-const char* luaopen_gfile_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(gfile, gfile_module, "")

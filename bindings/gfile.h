@@ -17,9 +17,6 @@
 
 SWRAP_TYPE(clib::file, "clib::file *");
 
-int luaopen_gfile(lua_State* L);
-// Stores the hand-written natives create, read_buff and list_file into the module table on top of the
-// stack, then runs the embedded chunk.
-int luaopen_gfile_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_gfile_luacode();
+// The user hook stores the hand-written natives create, read_buff and list_file; the embedded chunk is
+// empty.
+SWRAP_DECLARE_MODULE(gfile);

@@ -92,66 +92,47 @@ int url_to_ip(lua_State* L) {
     return 1;
 }
 
-template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction method = &generated<operation<F, Op, Sym>>;
-
-template <auto F, fixed_string Name>
-constexpr lua_CFunction function = &generated<function_op<F, Name>>;
-
 class_record session_class{
     "session",
     &type_of<clib::session>(),
     nullptr,
     nullptr,
     {
-        {"get_id", method<&clib::session::get_key, "clib::session::get_id", "session_get_id">},
+        {"get_id", bound_method<&clib::session::get_key, "clib::session::get_id", "session_get_id">},
         {"set_time_out",
-         method<&clib::session::set_time_out, "clib::session::set_time_out", "session_set_time_out">},
+         bound_method<&clib::session::set_time_out, "clib::session::set_time_out", "session_set_time_out">},
         {"get_time_out",
-         method<&clib::session::get_time_out, "clib::session::get_time_out", "session_get_time_out">},
+         bound_method<&clib::session::get_time_out, "clib::session::get_time_out", "session_get_time_out">},
         {"__gc", &release_collector<clib::session, "clib::session::__gc">},
     },
     {},
     {},
 };
 
-const module_decl& gnet_module() {
-    static const module_decl m = [] {
-        module_decl d;
-        d.name = "gnet";
-        d.types = {&type_of<clib::session>()};
-        d.classes = {&session_class};
-        d.functions = {
-            {"get_mac", function<&get_mac, "get_mac">},
-            {"async_connect", function<&async_connect, "async_connect">},
-            {"connect", function<&connect, "connect">},
-            {"close", function<&close, "close">},
-            {"set_net_event",
-             &overloaded<overload<"set_net_event", function_op<&set_net_event, "set_net_event">,
-                                  function_op<&set_net_event3, "set_net_event">>>},
-            {"load_des", function<&load_des, "load_des">},
-            {"asyc_load_des", function<&asyc_load_des, "asyc_load_des">},
-        };
-        d.user_hook = &luaopen_gnet_user;
-        return d;
-    }();
-    return m;
+module_decl gnet_module() {
+    module_decl d;
+    d.types = {&type_of<clib::session>()};
+    d.classes = {&session_class};
+    d.functions = {
+        {"get_mac", bound_function<&get_mac, "get_mac">},
+        {"async_connect", bound_function<&async_connect, "async_connect">},
+        {"connect", bound_function<&connect, "connect">},
+        {"close", bound_function<&close, "close">},
+        {"set_net_event", &overloaded<overload<"set_net_event", function_op<&set_net_event, "set_net_event">,
+                                               function_op<&set_net_event3, "set_net_event">>>},
+        {"load_des", bound_function<&load_des, "load_des">},
+        {"asyc_load_des", bound_function<&asyc_load_des, "asyc_load_des">},
+    };
+    d.natives = {
+        {"send", &send},
+        {"url_to_ip", &url_to_ip},
+    };
+    return d;
 }
 
 }  // namespace
 
-const char luaopen_gnet_luacode[] = "";
-
-int luaopen_gnet(lua_State* L) {
-    return open_module(L, gnet_module());
-}
-
-int luaopen_gnet_user(lua_State* L) {
-    set_function(L, -1, "send", &send);
-    set_function(L, -1, "url_to_ip", &url_to_ip);
-    run_luacode(L, luaopen_gnet_luacode);
-    return 0;
-}
+SWRAP_DEFINE_MODULE(gnet, gnet_module, "")
 
 void gnet_set_net_manager(clib::net_manager* manager) {
     net_manager_ = manager;

@@ -21,9 +21,8 @@ class net_manager;
 
 SWRAP_TYPE(clib::session, "clib::session *");
 
-int luaopen_gnet(lua_State* L);
-int luaopen_gnet_user(lua_State* L);
-extern const char luaopen_gnet_luacode[];
+// The user hook stores the hand-written natives send and url_to_ip; the embedded chunk is empty.
+SWRAP_DECLARE_MODULE(gnet);
 
 // The net manager that connect and async_connect ask for sessions (not owned; null: none).
 void gnet_set_net_manager(clib::net_manager* manager);

@@ -15,7 +15,7 @@ SWRAP_ENUM(script_kind, "clib::SCRIPT_FUNCTION_TYPE");
 
 namespace {
 
-using swrap::function_op;
+using swrap::bound_function;
 
 clib::script_manager& scripts() {
     return clib::singleton<clib::script_manager>::get_instance();
@@ -23,16 +23,16 @@ clib::script_manager& scripts() {
 
 // The results are booleans. The list kind is passed on as the number the script gave, so that a kind
 // outside the four (the update list) never becomes a value of the enumeration.
-bool run_file(const char* path) {
-    return run(path) != 0;
+bool run(const char* path) {
+    return run_script_file(path) != 0;
 }
-bool set_engine_name(const char* name) {
-    return set_engine_name_script(name) != 0;
+bool set_engine_name_script(const char* name) {
+    return scripts().set_engine_name(name) != 0;
 }
-bool add_name(script_kind kind, const char* name) {
+bool add_script(script_kind kind, const char* name) {
     return scripts().add(kind, name) != 0;
 }
-bool remove_name(script_kind kind, const char* name) {
+bool remove_script(script_kind kind, const char* name) {
     return scripts().remove(kind, name) != 0;
 }
 
@@ -40,10 +40,10 @@ bool remove_name(script_kind kind, const char* name) {
 // the list is being called, a nested call calls nothing.
 bool create_running = false;
 
-bool call_create_list() {
+bool create_script() {
     if (create_running) return true;
     create_running = true;
-    create_script();
+    scripts().create();
     create_running = false;
     return true;
 }
@@ -53,16 +53,14 @@ swrap::class_record script_manager_class{
 
 swrap::module_decl gscript_module() {
     swrap::module_decl m;
-    m.name = "gscript";
     m.types = {&swrap::type_of<clib::script_manager>()};
     m.classes = {&script_manager_class};
     m.functions = {
-        {"run", &swrap::generated<function_op<&run_file, "run">>},
-        {"set_engine_name_script",
-         &swrap::generated<function_op<&set_engine_name, "set_engine_name_script">>},
-        {"add_script", &swrap::generated<function_op<&add_name, "add_script">>},
-        {"remove_script", &swrap::generated<function_op<&remove_name, "remove_script">>},
-        {"create_script", &swrap::generated<function_op<&call_create_list, "create_script">>},
+        {"run", bound_function<&run, "run">},
+        {"set_engine_name_script", bound_function<&set_engine_name_script, "set_engine_name_script">},
+        {"add_script", bound_function<&add_script, "add_script">},
+        {"remove_script", bound_function<&remove_script, "remove_script">},
+        {"create_script", bound_function<&create_script, "create_script">},
     };
     m.constants = {
         {"FUNCTION_UPDATE", clib::FUNCTION_UPDATE},
@@ -70,22 +68,9 @@ swrap::module_decl gscript_module() {
         {"FUNCTION_ONEXIT", clib::FUNCTION_ONEXIT},
         {"FUNCTION_EVENT", clib::FUNCTION_EVENT},
     };
-    m.user_hook = &luaopen_gscript_user;
     return m;
 }
 
 }  // namespace
 
-int luaopen_gscript(lua_State* L) {
-    static const swrap::module_decl m = gscript_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_gscript_user(lua_State* L) {
-    swrap::run_luacode(L, luaopen_gscript_luacode());
-    return 0;
-}
-
-const char* luaopen_gscript_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(gscript, gscript_module, "")

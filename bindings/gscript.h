@@ -13,8 +13,5 @@
 
 SWRAP_TYPE(clib::script_manager, "script_manager *");
 
-int luaopen_gscript(lua_State* L);
-// Stores no natives (the module has none); runs the embedded chunk.
-int luaopen_gscript_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_gscript_luacode();
+// No hand-written natives; the embedded chunk is empty.
+SWRAP_DECLARE_MODULE(gscript);

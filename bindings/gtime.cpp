@@ -8,6 +8,7 @@
 
 namespace {
 
+using swrap::bound_function;
 using swrap::function_op;
 
 script_timer_manager& timers() {
@@ -34,30 +35,16 @@ bool pause(long long id) {
 
 swrap::module_decl gtime_module() {
     swrap::module_decl m;
-    m.name = "gtime";
     m.functions = {
         {"create", &swrap::overloaded<swrap::overload<"create", function_op<&create, "create">,
                                                       function_op<&create_without_complete, "create">>>},
-        {"start", &swrap::generated<function_op<&start, "start">>},
-        {"stop", &swrap::generated<function_op<&stop, "stop">>},
-        {"pause", &swrap::generated<function_op<&pause, "pause">>},
+        {"start", bound_function<&start, "start">},
+        {"stop", bound_function<&stop, "stop">},
+        {"pause", bound_function<&pause, "pause">},
     };
-    m.user_hook = &luaopen_gtime_user;
     return m;
 }
 
 }  // namespace
 
-int luaopen_gtime(lua_State* L) {
-    static const swrap::module_decl m = gtime_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_gtime_user(lua_State* L) {
-    swrap::run_luacode(L, luaopen_gtime_luacode());
-    return 0;
-}
-
-const char* luaopen_gtime_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(gtime, gtime_module, "")

@@ -6,8 +6,7 @@
 
 #include <lua.hpp>
 
-int luaopen_gtime(lua_State* L);
-// Stores no natives (the module has none); runs the embedded chunk.
-int luaopen_gtime_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_gtime_luacode();
+#include "bindings/swrap.h"
+
+// No hand-written natives; the embedded chunk is empty.
+SWRAP_DECLARE_MODULE(gtime);

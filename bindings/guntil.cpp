@@ -36,7 +36,7 @@ struct swrap::arg_kind<bits32> {
 
 namespace {
 
-using swrap::function_op;
+using swrap::bound_function;
 
 // Shift counts are the low 8 bits of the count; counts of 32 and more shift every bit out.
 unsigned shift_count(std::int32_t n) {
@@ -110,8 +110,7 @@ void destroy_application(void* p) {
 swrap::class_record application_class{
     "application",
     &swrap::type_of<application>(),
-    &swrap::generated<
-        swrap::operation<&make_application, "application::application", "application::application">>,
+    bound_function<&make_application, "application::application">,
     &destroy_application,
     {},
     {},
@@ -151,47 +150,32 @@ int md5(lua_State* L) {
 
 swrap::module_decl guntil_module() {
     swrap::module_decl m;
-    m.name = "guntil";
     m.types = {&swrap::type_of<application>()};
     m.classes = {&application_class};
     m.functions = {
-        {"operate_with", &swrap::generated<function_op<&operate_with, "operate_with">>},
-        {"operate_right_shift", &swrap::generated<function_op<&operate_right_shift, "operate_right_shift">>},
-        {"operate_left_shift", &swrap::generated<function_op<&operate_left_shift, "operate_left_shift">>},
-        {"ug_operate_with", &swrap::generated<function_op<&ug_operate_with, "ug_operate_with">>},
-        {"set_windows_title", &swrap::generated<function_op<&set_windows_title, "set_windows_title">>},
-        {"get_config_string", &swrap::generated<function_op<&get_config_string, "get_config_string">>},
-        {"set_config_string", &swrap::generated<function_op<&set_config_string, "set_config_string">>},
-        {"get_config_int", &swrap::generated<function_op<&get_config_int, "get_config_int">>},
-        {"set_config_int", &swrap::generated<function_op<&set_config_int, "set_config_int">>},
-        {"gen_uuid", &swrap::generated<function_op<&gen_uuid, "gen_uuid">>},
+        {"operate_with", bound_function<&operate_with, "operate_with">},
+        {"operate_right_shift", bound_function<&operate_right_shift, "operate_right_shift">},
+        {"operate_left_shift", bound_function<&operate_left_shift, "operate_left_shift">},
+        {"ug_operate_with", bound_function<&ug_operate_with, "ug_operate_with">},
+        {"set_windows_title", bound_function<&set_windows_title, "set_windows_title">},
+        {"get_config_string", bound_function<&get_config_string, "get_config_string">},
+        {"set_config_string", bound_function<&set_config_string, "set_config_string">},
+        {"get_config_int", bound_function<&get_config_int, "get_config_int">},
+        {"set_config_int", bound_function<&set_config_int, "set_config_int">},
+        {"gen_uuid", bound_function<&gen_uuid, "gen_uuid">},
         {"application_get_mutable_instance",
-         &swrap::generated<
-             swrap::operation<&application_get_mutable_instance, "application::get_mutable_instance",
-                              "application_get_mutable_instance">>},
-        {"get_tick", &swrap::generated<function_op<&get_tick, "get_tick">>},
+         bound_function<&application_get_mutable_instance, "application::get_mutable_instance",
+                        "application_get_mutable_instance">},
+        {"get_tick", bound_function<&get_tick, "get_tick">},
     };
-    m.user_hook = &luaopen_guntil_user;
+    m.natives = {
+        {"ug_operate_right_shift", &unsigned_shift<&ug_operate_right_shift, "ug_operate_right_shift">},
+        {"ug_operate_left_shift", &unsigned_shift<&ug_operate_left_shift, "ug_operate_left_shift">},
+        {"md5", &md5},
+    };
     return m;
 }
 
 }  // namespace
 
-int luaopen_guntil(lua_State* L) {
-    static const swrap::module_decl m = guntil_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_guntil_user(lua_State* L) {
-    swrap::set_function(L, -1, "ug_operate_right_shift",
-                        &unsigned_shift<&ug_operate_right_shift, "ug_operate_right_shift">);
-    swrap::set_function(L, -1, "ug_operate_left_shift",
-                        &unsigned_shift<&ug_operate_left_shift, "ug_operate_left_shift">);
-    swrap::set_function(L, -1, "md5", &md5);
-    swrap::run_luacode(L, luaopen_guntil_luacode());
-    return 0;
-}
-
-const char* luaopen_guntil_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(guntil, guntil_module, "")

@@ -8,9 +8,8 @@
 
 #include <lua.hpp>
 
-int luaopen_guntil(lua_State* L);
-// Stores the hand-written natives ug_operate_right_shift, ug_operate_left_shift and md5 into the module
-// table on top of the stack, then runs the embedded chunk.
-int luaopen_guntil_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_guntil_luacode();
+#include "bindings/swrap.h"
+
+// The user hook stores the hand-written natives ug_operate_right_shift, ug_operate_left_shift and md5;
+// the embedded chunk is empty.
+SWRAP_DECLARE_MODULE(guntil);

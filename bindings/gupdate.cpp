@@ -11,7 +11,7 @@
 
 namespace {
 
-using swrap::function_op;
+using swrap::bound_function;
 
 // The operation value that the scripts' check_op sends.
 constexpr unsigned script_op_value = 129;
@@ -136,27 +136,28 @@ int http_add_group(lua_State* L) {
 
 swrap::module_decl gupdate_module() {
     swrap::module_decl m;
-    m.name = "gupdate";
     m.functions = {
-        {"create", &swrap::generated<function_op<&create, "create">>},
-        {"reconnect", &swrap::generated<function_op<&reconnect, "reconnect">>},
-        {"disconnect", &swrap::generated<function_op<&disconnect, "disconnect">>},
-        {"set_device_id", &swrap::generated<function_op<&set_device_id, "set_device_id">>},
-        {"set_channel_id", &swrap::generated<function_op<&set_channel_id, "set_channel_id">>},
-        {"check_op", &swrap::generated<function_op<&check_op, "check_op">>},
-        {"add_down", &swrap::generated<function_op<&add_down, "add_down">>},
-        {"change_level", &swrap::generated<function_op<&change_level, "change_level">>},
-        {"remove_by_groupid", &swrap::generated<function_op<&remove_by_groupid, "remove_by_groupid">>},
-        {"remove_all", &swrap::generated<function_op<&remove_all, "remove_all">>},
-        {"start_auto_update", &swrap::generated<function_op<&start_auto_update, "start_auto_update">>},
-        {"get_speed", &swrap::generated<function_op<&get_speed, "get_speed">>},
-        {"speed_statistics_data",
-         &swrap::generated<function_op<&speed_statistics_data, "speed_statistics_data">>},
-        {"set_error_script", &swrap::generated<function_op<&set_error_script, "set_error_script">>},
-        {"set_use_http", &swrap::generated<function_op<&set_use_http, "set_use_http">>},
-        {"set_default_url", &swrap::generated<function_op<&set_default_url, "set_default_url">>},
+        {"create", bound_function<&create, "create">},
+        {"reconnect", bound_function<&reconnect, "reconnect">},
+        {"disconnect", bound_function<&disconnect, "disconnect">},
+        {"set_device_id", bound_function<&set_device_id, "set_device_id">},
+        {"set_channel_id", bound_function<&set_channel_id, "set_channel_id">},
+        {"check_op", bound_function<&check_op, "check_op">},
+        {"add_down", bound_function<&add_down, "add_down">},
+        {"change_level", bound_function<&change_level, "change_level">},
+        {"remove_by_groupid", bound_function<&remove_by_groupid, "remove_by_groupid">},
+        {"remove_all", bound_function<&remove_all, "remove_all">},
+        {"start_auto_update", bound_function<&start_auto_update, "start_auto_update">},
+        {"get_speed", bound_function<&get_speed, "get_speed">},
+        {"speed_statistics_data", bound_function<&speed_statistics_data, "speed_statistics_data">},
+        {"set_error_script", bound_function<&set_error_script, "set_error_script">},
+        {"set_use_http", bound_function<&set_use_http, "set_use_http">},
+        {"set_default_url", bound_function<&set_default_url, "set_default_url">},
     };
-    m.user_hook = &luaopen_gupdate_user;
+    m.natives = {
+        {"add_down_group", &add_down_group},
+        {"http_add_group", &http_add_group},
+    };
     return m;
 }
 
@@ -166,18 +167,4 @@ void gupdate_set_net_manager(clib::net_manager* manager) {
     net_manager_ = manager;
 }
 
-int luaopen_gupdate(lua_State* L) {
-    static const swrap::module_decl m = gupdate_module();
-    return swrap::open_module(L, m);
-}
-
-int luaopen_gupdate_user(lua_State* L) {
-    swrap::set_function(L, -1, "add_down_group", &add_down_group);
-    swrap::set_function(L, -1, "http_add_group", &http_add_group);
-    swrap::run_luacode(L, luaopen_gupdate_luacode());
-    return 0;
-}
-
-const char* luaopen_gupdate_luacode() {
-    return "";
-}
+SWRAP_DEFINE_MODULE(gupdate, gupdate_module, "")

@@ -12,15 +12,15 @@
 
 #include <lua.hpp>
 
+#include "bindings/swrap.h"
+
 namespace clib {
 class net_manager;
 }
 
-int luaopen_gupdate(lua_State* L);
-// Stores the hand-written natives add_down_group and http_add_group; runs the embedded chunk.
-int luaopen_gupdate_user(lua_State* L);
-// The embedded chunk (empty).
-const char* luaopen_gupdate_luacode();
+// The user hook stores the hand-written natives add_down_group and http_add_group; the embedded chunk
+// is empty.
+SWRAP_DECLARE_MODULE(gupdate);
 
 // The net manager on which create connects (not owned; null: none).
 void gupdate_set_net_manager(clib::net_manager* manager);

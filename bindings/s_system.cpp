@@ -8,6 +8,10 @@
 #include "core/log.h"
 #include "core/math.h"
 
+namespace {
+
+using namespace swrap;
+
 void start_debug_error(bool on) {
     clib::log::start_debug_error(on);
 }
@@ -26,13 +30,6 @@ void set_reach_internet_script(const char* name) {
 int get_reach_internet() {
     return reachability_manager::get_instance().get_internet_status();
 }
-
-namespace {
-
-using namespace swrap;
-
-template <auto F, fixed_string Name>
-constexpr function_entry fn = {Name.s, &generated<function_op<F, Name>>};
 
 enum text_form { form_utf8, form_gbk, form_digest };
 
@@ -106,41 +103,30 @@ int getinfo(lua_State* L) {
     return 1;
 }
 
-const module_decl& s_system_module() {
-    static const module_decl m = [] {
-        module_decl d;
-        d.name = "s_system";
-        d.functions = {
-            fn<&start_debug_error, "start_debug_error">,
-            fn<&start_debug_warning, "start_debug_warning">,
-            fn<&start_debug_log, "start_debug_log">,
-            fn<&start_debug_file, "start_debug_file">,
-            fn<&set_reach_internet_script, "set_reach_internet_script">,
-            fn<&get_reach_internet, "get_reach_internet">,
-        };
-        d.constants = {{"reach_status_no", 0}, {"reach_status_wifi", 1}, {"reach_status_wwan", 2}};
-        d.user_hook = &luaopen_s_system_user;
-        return d;
-    }();
-    return m;
+module_decl s_system_module() {
+    module_decl d;
+    d.functions = {
+        {"start_debug_error", bound_function<&start_debug_error, "start_debug_error">},
+        {"start_debug_warning", bound_function<&start_debug_warning, "start_debug_warning">},
+        {"start_debug_log", bound_function<&start_debug_log, "start_debug_log">},
+        {"start_debug_file", bound_function<&start_debug_file, "start_debug_file">},
+        {"set_reach_internet_script",
+         bound_function<&set_reach_internet_script, "set_reach_internet_script">},
+        {"get_reach_internet", bound_function<&get_reach_internet, "get_reach_internet">},
+    };
+    d.constants = {{"reach_status_no", 0}, {"reach_status_wifi", 1}, {"reach_status_wwan", 2}};
+    d.natives = {
+        {"get_device_info_gbk", &device_info<form_gbk, "get_device_info_gbk">},
+        {"get_device_info_utf8", &device_info<form_utf8, "get_device_info_utf8">},
+        {"get_device_info_encrypt", &device_info<form_digest, "get_device_info_encrypt">},
+        {"get_locale_info_gbk", &locale_info<form_gbk, "get_locale_info_gbk">},
+        {"get_locale_info_utf8", &locale_info<form_utf8, "get_locale_info_utf8">},
+        {"get_locale_info_encrypt", &locale_info<form_digest, "get_locale_info_encrypt">},
+        {"getinfo", &getinfo},
+    };
+    return d;
 }
 
 }  // namespace
 
-const char luaopen_s_system_luacode[] = "";
-
-int luaopen_s_system_user(lua_State* L) {
-    set_function(L, -1, "get_device_info_gbk", &device_info<form_gbk, "get_device_info_gbk">);
-    set_function(L, -1, "get_device_info_utf8", &device_info<form_utf8, "get_device_info_utf8">);
-    set_function(L, -1, "get_device_info_encrypt", &device_info<form_digest, "get_device_info_encrypt">);
-    set_function(L, -1, "get_locale_info_gbk", &locale_info<form_gbk, "get_locale_info_gbk">);
-    set_function(L, -1, "get_locale_info_utf8", &locale_info<form_utf8, "get_locale_info_utf8">);
-    set_function(L, -1, "get_locale_info_encrypt", &locale_info<form_digest, "get_locale_info_encrypt">);
-    set_function(L, -1, "getinfo", &getinfo);
-    run_luacode(L, luaopen_s_system_luacode);
-    return 0;
-}
-
-int luaopen_s_system(lua_State* L) {
-    return open_module(L, s_system_module());
-}
+SWRAP_DEFINE_MODULE(s_system, s_system_module, "")

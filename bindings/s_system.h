@@ -4,13 +4,8 @@
 
 #include <lua.hpp>
 
-void start_debug_error(bool on);
-void start_debug_warning(bool on);
-void start_debug_log(bool on);
-void start_debug_file(bool on);
-void set_reach_internet_script(const char* name);
-int get_reach_internet();
+#include "bindings/swrap.h"
 
-extern const char luaopen_s_system_luacode[];
-int luaopen_s_system_user(lua_State* L);
-int luaopen_s_system(lua_State* L);
+// The user hook stores the seven hand-written natives (the device and locale records in three forms
+// each, then getinfo); the embedded chunk is empty.
+SWRAP_DECLARE_MODULE(s_system);

@@ -14,7 +14,17 @@
 #include "platform/engine/gl_view.h"
 #include "platform/engine/scene.h"
 
+namespace {
+
+enum resolution_model { resolution_exact_fit = 0, resolution_no_border = 1, resolution_show_all = 2 };
+
+}  // namespace
+
 SWRAP_ENUM(resolution_model, "resolution_model");
+
+namespace {
+
+using namespace swrap;
 
 int get_platform() {
     engine::application* a = engine::application::shared_application();
@@ -115,13 +125,6 @@ void set_script_platform_call(const char* name) {
 void set_script_function_wx_share_result(const char* name) {
     application::get_instance().share_result_script_ = name ? name : "";
 }
-
-namespace {
-
-using namespace swrap;
-
-template <auto F, fixed_string Name>
-constexpr function_entry fn = {Name.s, &generated<function_op<F, Name>>};
 
 void other_login_result_one(int code) {
     other_login_result(code, 0);
@@ -229,68 +232,53 @@ int set_base_config(lua_State* L) {
     return 1;
 }
 
-int sapp_user(lua_State* L) {
-    set_function(L, -1, "get_screen_size", &get_screen_size);
-    set_function(L, -1, "get_scene_size", &get_scene_size);
-    set_function(L, -1, "get_scene_scale", &get_scene_scale);
-    set_function(L, -1, "set_base_config", &set_base_config);
-    set_function(L, -1, "get_supports_info", &get_supports_info);
-    run_luacode(L, luaopen_sapp_luacode);
-    return 0;
-}
-
-const module_decl& sapp_module() {
-    static const module_decl m = [] {
-        module_decl d;
-        d.name = "sapp";
-        d.functions = {
-            fn<&get_platform, "get_platform">,
-            fn<&get_platform_ext, "get_platform_ext">,
-            fn<&set_content_scale_factory, "set_content_scale_factory">,
-            fn<&set_design_resolution_size, "set_design_resolution_size">,
-            fn<&set_scene_size, "set_scene_size">,
-            fn<&set_scene_scale, "set_scene_scale">,
-            fn<&open_url, "open_url">,
-            fn<&set_fps, "set_fps">,
-            fn<&set_app_script_function, "set_app_script_function">,
-            fn<&set_app_script_function_ex, "set_app_script_function_ex">,
-            fn<&quit, "quit">,
-            fn<&assert_quit, "assert_quit">,
-            fn<&open_other_login, "open_other_login">,
-            fn<&open_platform_login, "open_platform_login">,
-            {"other_login_result",
-             &overloaded<
-                 overload<"other_login_result", function_op<&other_login_result, "other_login_result">,
-                          function_op<&other_login_result_one, "other_login_result">>>},
-            fn<&open_agreements, "open_agreements">,
-            fn<&open_other_paymentview, "open_other_paymentview">,
-            fn<&showPayment, "showPayment">,
-            fn<&exec_java_event, "exec_java_event">,
-            fn<&wxShareText, "wxShareText">,
-            fn<&wxShareUrl, "wxShareUrl">,
-            fn<&hide_all, "hide_all">,
-            fn<&get_client_version, "get_client_version">,
-            fn<&set_script_platform_call, "set_script_platform_call">,
-            fn<&set_script_function_wx_share_result, "set_script_function_wx_share_result">,
-        };
-        d.constants = {{"platform_windows", 0},     {"platform_linux", 1},     {"platform_maxos", 2},
-                       {"platform_android", 3},     {"platform_iphone", 4},    {"platform_ipad", 5},
-                       {"platform_black_berry", 6}, {"platform_other", 7},     {"resolution_exact_fit", 0},
-                       {"resolution_no_border", 1}, {"resolution_show_all", 2}};
-        d.user_hook = &luaopen_sapp_user;
-        return d;
-    }();
-    return m;
+module_decl sapp_module() {
+    module_decl d;
+    d.functions = {
+        {"get_platform", bound_function<&get_platform, "get_platform">},
+        {"get_platform_ext", bound_function<&get_platform_ext, "get_platform_ext">},
+        {"set_content_scale_factory",
+         bound_function<&set_content_scale_factory, "set_content_scale_factory">},
+        {"set_design_resolution_size",
+         bound_function<&set_design_resolution_size, "set_design_resolution_size">},
+        {"set_scene_size", bound_function<&set_scene_size, "set_scene_size">},
+        {"set_scene_scale", bound_function<&set_scene_scale, "set_scene_scale">},
+        {"open_url", bound_function<&open_url, "open_url">},
+        {"set_fps", bound_function<&set_fps, "set_fps">},
+        {"set_app_script_function", bound_function<&set_app_script_function, "set_app_script_function">},
+        {"set_app_script_function_ex",
+         bound_function<&set_app_script_function_ex, "set_app_script_function_ex">},
+        {"quit", bound_function<&quit, "quit">},
+        {"assert_quit", bound_function<&assert_quit, "assert_quit">},
+        {"open_other_login", bound_function<&open_other_login, "open_other_login">},
+        {"open_platform_login", bound_function<&open_platform_login, "open_platform_login">},
+        {"other_login_result",
+         &overloaded<overload<"other_login_result", function_op<&other_login_result, "other_login_result">,
+                              function_op<&other_login_result_one, "other_login_result">>>},
+        {"open_agreements", bound_function<&open_agreements, "open_agreements">},
+        {"open_other_paymentview", bound_function<&open_other_paymentview, "open_other_paymentview">},
+        {"showPayment", bound_function<&showPayment, "showPayment">},
+        {"exec_java_event", bound_function<&exec_java_event, "exec_java_event">},
+        {"wxShareText", bound_function<&wxShareText, "wxShareText">},
+        {"wxShareUrl", bound_function<&wxShareUrl, "wxShareUrl">},
+        {"hide_all", bound_function<&hide_all, "hide_all">},
+        {"get_client_version", bound_function<&get_client_version, "get_client_version">},
+        {"set_script_platform_call", bound_function<&set_script_platform_call, "set_script_platform_call">},
+        {"set_script_function_wx_share_result",
+         bound_function<&set_script_function_wx_share_result, "set_script_function_wx_share_result">},
+    };
+    d.constants = {{"platform_windows", 0},     {"platform_linux", 1},     {"platform_maxos", 2},
+                   {"platform_android", 3},     {"platform_iphone", 4},    {"platform_ipad", 5},
+                   {"platform_black_berry", 6}, {"platform_other", 7},     {"resolution_exact_fit", 0},
+                   {"resolution_no_border", 1}, {"resolution_show_all", 2}};
+    d.natives = {
+        {"get_screen_size", &get_screen_size},     {"get_scene_size", &get_scene_size},
+        {"get_scene_scale", &get_scene_scale},     {"set_base_config", &set_base_config},
+        {"get_supports_info", &get_supports_info},
+    };
+    return d;
 }
 
 }  // namespace
 
-const char luaopen_sapp_luacode[] = "";
-
-int luaopen_sapp_user(lua_State* L) {
-    return sapp_user(L);
-}
-
-int luaopen_sapp(lua_State* L) {
-    return swrap::open_module(L, sapp_module());
-}
+SWRAP_DEFINE_MODULE(sapp, sapp_module, "")

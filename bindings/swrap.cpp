@@ -273,12 +273,6 @@ void raise_negative(lua_State* L) {
     raise_message(L, "number must not be negative");
 }
 
-void set_function(lua_State* L, int module_index, const char* name, lua_CFunction fn) {
-    int table = module_index < 0 ? lua_gettop(L) + module_index + 1 : module_index;
-    lua_pushcfunction(L, fn);
-    lua_setfield(L, table, name);
-}
-
 void run_luacode(lua_State* L, const char* code) {
     if (!code || !*code) return;
     int top = lua_gettop(L);
@@ -331,12 +325,23 @@ int open_module(lua_State* L, const module_decl& m) {
         lua_pushnumber(L, c.value);
         lua_setfield(L, module_table, c.name);
     }
-    if (m.user_hook) {
-        lua_pushvalue(L, module_table);
-        m.user_hook(L);
-    }
+    lua_pushvalue(L, module_table);
+    open_user(L, m);
     lua_settop(L, top);
     return 1;
+}
+
+int open_user(lua_State* L, const module_decl& m) {
+    int top = lua_gettop(L);
+    if (top > 0 && lua_istable(L, top)) {
+        for (const function_entry& f : m.natives) {
+            lua_pushcfunction(L, f.fn);
+            lua_setfield(L, top, f.name);
+        }
+    }
+    run_luacode(L, m.luacode);
+    lua_settop(L, top);
+    return 0;
 }
 
 }  // namespace swrap

@@ -2,8 +2,8 @@
 //
 // A native object reaches a script as a bound_object (a full userdata: type record, own flag, object
 // pointer) whose metatable is its class metatable; methods of base classes are found through it. A
-// module is a declaration (module_decl: its types, classes, generated functions, constants and a user
-// hook for hand-written natives) opened by open_module. Generated functions are made by the templates
+// module is a declaration (module_decl: its types, classes, generated functions, constants, hand-written
+// natives and embedded chunk) opened by open_module. Generated functions are made by the templates
 // below from ordinary C++ functions and member functions: they check the argument count and kinds,
 // convert objects and values, call the native operation and push its result, refusing a bad call with
 // one of the four fixed messages.
@@ -127,23 +127,48 @@ struct module_decl {
     std::vector<class_record*> classes;     // the classes this module declares (their own module)
     std::vector<function_entry> functions;  // generated functions
     std::vector<constant_entry> constants;
-    // The module's user hook: called last, with the module table on top of the stack; it stores the
-    // hand-written natives (set_function(L, -1, ...)) and runs the module's embedded chunk.
-    int (*user_hook)(lua_State*) = nullptr;
+    std::vector<function_entry> natives;  // hand-written natives, stored by the user hook in this order
+    const char* luacode = "";             // the embedded chunk
 };
 
 // Opens a module into the state: (re)defines the two global functions, creates the module table,
 // stores its functions, registers its classes (members of registered bases first), its constants, then
-// calls the user hook. Leaves the stack as it found it; returns 1.
-// Every module has three entry points: luaopen_NAME (calls open_module), luaopen_NAME_user (the user
-// hook) and luaopen_NAME_luacode (its embedded chunk, a text).
+// runs the user hook (open_user) on the module table. Leaves the stack as it found it; returns 1.
 int open_module(lua_State* L, const module_decl& m);
+
+// The user hook: stores the module's hand-written natives into the module table on top of the stack,
+// in order, then runs its embedded chunk (run_luacode). Leaves the stack as it found it; returns 0.
+int open_user(lua_State* L, const module_decl& m);
 
 // Runs a module's embedded chunk: an empty text does nothing; a failure is written to standard error.
 void run_luacode(lua_State* L, const char* code);
 
-// Stores a hand-written native into the module table at stack index module_index.
-void set_function(lua_State* L, int module_index, const char* name, lua_CFunction fn);
+// Every module has three entry points: the opener luaopen_M, the user hook luaopen_M_user and the
+// embedded chunk luaopen_M_luacode, a text. A module's header declares them with
+// SWRAP_DECLARE_MODULE(M); its source defines them with SWRAP_DEFINE_MODULE(M, describe, "text"), where
+// describe() returns the module's declaration (the macro fills in its name and its embedded text).
+#define SWRAP_DECLARE_MODULE(m)           \
+    int luaopen_##m(lua_State* L);        \
+    int luaopen_##m##_user(lua_State* L); \
+    extern const char luaopen_##m##_luacode[]
+
+#define SWRAP_DEFINE_MODULE(m, describe, text)            \
+    const char luaopen_##m##_luacode[] = text;            \
+    static const swrap::module_decl& swrap_module_##m() { \
+        static const swrap::module_decl decl = [] {       \
+            swrap::module_decl d = describe();            \
+            d.name = #m;                                  \
+            d.luacode = luaopen_##m##_luacode;            \
+            return d;                                     \
+        }();                                              \
+        return decl;                                      \
+    }                                                     \
+    int luaopen_##m(lua_State* L) {                       \
+        return swrap::open_module(L, swrap_module_##m()); \
+    }                                                     \
+    int luaopen_##m##_user(lua_State* L) {                \
+        return swrap::open_user(L, swrap_module_##m());   \
+    }
 
 // --- values and objects -------------------------------------------------------------------------
 
@@ -421,7 +446,7 @@ void append_prototype(std::string& out, std::index_sequence<I...>) {
 // conversion messages, overload lists). SelfFirst says that argument 1 is the object of a method call,
 // which may not be nil; it is true for member functions and, through method_op, for a free function
 // that stands as a method (its first parameter the object).
-template <auto F, fixed_string Op, fixed_string Sym, bool SelfFirst = fn_traits<decltype(F)>::is_method>
+template <auto F, fixed_string Op, fixed_string Sym, bool SelfFirst>
 struct operation {
     using traits = fn_traits<decltype(F)>;
     using args = typename traits::args;
@@ -595,13 +620,19 @@ int generated(lua_State* L) {
     return Op::call(L);
 }
 
-// A free function F(C*, ...) called as a method of C.
-template <auto F, fixed_string Op, fixed_string Sym>
-using method_op = operation<F, Op, Sym, true>;
-
 // A generated module function: operation name and symbol are both `name`.
 template <auto F, fixed_string Name>
-using function_op = operation<F, Name, Name>;
+using function_op = operation<F, Name, Name, false>;
+
+// The two forms of generated function that modules bind.
+// bound_function: a module function calling F (a free function); Op names the operation in count and
+// kind messages, Sym in object conversion messages (both `Op` unless given).
+template <auto F, fixed_string Op, fixed_string Sym = Op>
+constexpr lua_CFunction bound_function = &generated<operation<F, Op, Sym, false>>;
+// bound_method: a method of a class calling F, a member function of it or a free function F(C*, ...)
+// whose first parameter is the object; the object may not be nil or cleared.
+template <auto F, fixed_string Op, fixed_string Sym>
+constexpr lua_CFunction bound_method = &generated<operation<F, Op, Sym, true>>;
 
 // An overloaded generated function: picks the first matching variant in rank order among those taking
 // the given number of arguments, or raises the list of every variant in declaration order.
@@ -682,7 +713,7 @@ struct construct {
     static void destroy(void* p) { delete static_cast<T*>(p); }
 };
 template <class T, fixed_string Op, class... A>
-using constructor_op = operation<&construct<T, A...>::make, Op, Op>;
+using constructor_op = operation<&construct<T, A...>::make, Op, Op, false>;
 
 // Value-class attributes: a field of type V of class C, read and written as a number.
 template <class C, class V, V C::*Field>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "core/math.h"
 #include "core/mem_stream.h"
 #include "core/script_engine.h"
-#include "core/script_manager.h"
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
 #include "tests/support/file_root.h"
@@ -93,7 +91,7 @@ TEST_F(script_host, scripts_run_from_every_source_plain_headed_and_scrambled) {
 TEST_F(script_host, the_writable_copy_wins_over_the_database) {
     register_db("db.bigp", {{"logic/e.sdt", plain("who = 'db'")}});
     put_copy("logic/e.sdt", headed("who = 'copy'", key));
-    EXPECT_EQ(run("logic/e.sdt"), 1);
+    EXPECT_EQ(run_script_file("logic/e.sdt"), 1);
     EXPECT_EQ(global("who"), "copy");
 }
 
@@ -162,27 +160,6 @@ TEST(script_file_process, moves_past_a_valid_header_only) {
     EXPECT_EQ(script_file_process(&p), plain_start);
     EXPECT_EQ(p.avaible(), text_only.size());
     EXPECT_EQ(script_file_process(nullptr), nullptr);
-}
-
-TEST(script_api, forwards_to_the_script_manager) {
-    clib::script_engine* engine =
-        clib::singleton<clib::script_engine_manager>::get_instance().get_engine("api_test");
-    ASSERT_EQ(engine->init(), 1);
-    const char* code = "made = 0  function on_create() made = made + 1 end";
-    ASSERT_EQ(engine->run_data("api", code, int(std::strlen(code))), 1);
-    EXPECT_EQ(set_engine_name_script(nullptr), 0);
-    EXPECT_EQ(set_engine_name_script("api_test"), 1);
-    clib::script_manager& manager = clib::singleton<clib::script_manager>::get_instance();
-    EXPECT_EQ(add_script(clib::FUNCTION_ONCREATE, "on_create"), 1);
-    EXPECT_EQ(manager.get_function_count(clib::FUNCTION_ONCREATE), 0u);
-    EXPECT_EQ(create_script(), 1);
-    EXPECT_EQ(remove_script(clib::FUNCTION_ONCREATE, "on_create"), 1);
-    EXPECT_EQ(create_script(), 1);
-    EXPECT_EQ(manager.get_function_count(clib::FUNCTION_ONCREATE), 0u);
-    lua_getglobal(engine->get_vm(), "made");
-    EXPECT_EQ(lua_tointeger(engine->get_vm(), -1), 1);
-    clib::singleton<clib::script_engine_manager>::get_instance().release("api_test");
-    set_engine_name_script("");
 }
 
 }  // namespace

@@ -176,6 +176,28 @@ TEST_F(gtime_gscript_test, function_lists_follow_the_engine_name_and_the_queue) 
     EXPECT_EQ(scripts().get_all_count(), 0u);
 }
 
+TEST_F(gtime_gscript_test, lists_are_called_in_the_named_engine) {
+    clib::script_engine* other =
+        clib::singleton<clib::script_engine_manager>::get_instance().get_engine("api_test");
+    ASSERT_EQ(other->init(), 1);
+    const std::string code = "made = 0  function on_create() made = made + 1 end";
+    ASSERT_EQ(other->run_data("api", code.c_str(), int(code.size())), 1);
+    EXPECT_EQ(run(R"(
+        eq(gscript.set_engine_name_script('api_test'), true)
+        eq(gscript.add_script(gscript.FUNCTION_ONCREATE, 'on_create'), true)
+        eq(gscript.create_script(), true)
+        eq(gscript.remove_script(gscript.FUNCTION_ONCREATE, 'on_create'), true)
+        eq(gscript.create_script(), true)
+    )"),
+              "");
+    EXPECT_EQ(scripts().get_function_count(clib::FUNCTION_ONCREATE), 0u);
+    lua_getglobal(other->get_vm(), "made");
+    EXPECT_EQ(lua_tointeger(other->get_vm(), -1), 1) << "called once, in the engine named";
+    lua_pop(other->get_vm(), 1);
+    clib::singleton<clib::script_engine_manager>::get_instance().release("api_test");
+    ASSERT_EQ(run("gscript.set_engine_name_script('')"), "");
+}
+
 }  // namespace
 
 namespace {

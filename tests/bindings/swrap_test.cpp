@@ -87,9 +87,6 @@ namespace {
 
 using namespace swrap;
 
-template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction gen = &generated<operation<F, Op, Sym>>;
-
 void* derived_to_base(void* p) {
     return static_cast<toy::base*>(static_cast<toy::derived*>(p));
 }
@@ -103,20 +100,20 @@ class_record base_class{
     nullptr,
     nullptr,
     {
-        {"who", gen<&toy::base::who, "toy::base::who", "base_who">},
-        {"add", gen<&toy::base::add, "toy::base::add", "base_add">},
-        {"echo_u", gen<&toy::base::echo_u, "toy::base::echo_u", "base_echo_u">},
-        {"echo_uc", gen<&toy::base::echo_uc, "toy::base::echo_uc", "base_echo_uc">},
-        {"echo_short", gen<&toy::base::echo_short, "toy::base::echo_short", "base_echo_short">},
-        {"echo_long", gen<&toy::base::echo_long, "toy::base::echo_long", "base_echo_long">},
-        {"echo_float", gen<&toy::base::echo_float, "toy::base::echo_float", "base_echo_float">},
-        {"echo_ll", gen<&toy::base::echo_ll, "toy::base::echo_ll", "base_echo_ll">},
-        {"first", gen<&toy::base::first, "toy::base::first", "base_first">},
-        {"negate", gen<&toy::base::negate, "toy::base::negate", "base_negate">},
-        {"echo_s", gen<&toy::base::echo_s, "toy::base::echo_s", "base_echo_s">},
-        {"null_text", gen<&toy::base::null_text, "toy::base::null_text", "base_null_text">},
-        {"self", gen<&toy::base::self, "toy::base::self", "base_self">},
-        {"widened", &generated<method_op<&toy::widened, "toy::base::widened", "base_widened">>},
+        {"who", bound_method<&toy::base::who, "toy::base::who", "base_who">},
+        {"add", bound_method<&toy::base::add, "toy::base::add", "base_add">},
+        {"echo_u", bound_method<&toy::base::echo_u, "toy::base::echo_u", "base_echo_u">},
+        {"echo_uc", bound_method<&toy::base::echo_uc, "toy::base::echo_uc", "base_echo_uc">},
+        {"echo_short", bound_method<&toy::base::echo_short, "toy::base::echo_short", "base_echo_short">},
+        {"echo_long", bound_method<&toy::base::echo_long, "toy::base::echo_long", "base_echo_long">},
+        {"echo_float", bound_method<&toy::base::echo_float, "toy::base::echo_float", "base_echo_float">},
+        {"echo_ll", bound_method<&toy::base::echo_ll, "toy::base::echo_ll", "base_echo_ll">},
+        {"first", bound_method<&toy::base::first, "toy::base::first", "base_first">},
+        {"negate", bound_method<&toy::base::negate, "toy::base::negate", "base_negate">},
+        {"echo_s", bound_method<&toy::base::echo_s, "toy::base::echo_s", "base_echo_s">},
+        {"null_text", bound_method<&toy::base::null_text, "toy::base::null_text", "base_null_text">},
+        {"self", bound_method<&toy::base::self, "toy::base::self", "base_self">},
+        {"widened", bound_method<&toy::widened, "toy::base::widened", "base_widened">},
         {"__gc", &release_collector<toy::base, "toy::base::__gc">},
     },
     {},
@@ -128,7 +125,7 @@ class_record derived_class{
     &type_of<toy::derived>(),
     nullptr,
     nullptr,
-    {{"twice", gen<&toy::derived::twice, "toy::derived::twice", "derived_twice">}},
+    {{"twice", bound_method<&toy::derived::twice, "toy::derived::twice", "derived_twice">}},
     {},
     {{&type_of<toy::base>(), &derived_to_base}},
 };
@@ -163,12 +160,9 @@ class_record point_class{
     {},
 };
 
-int user_hook(lua_State* L) {
-    set_function(L, -1, "hand_written", [](lua_State* L) -> int {
-        lua_pushnumber(L, 42);
-        return 1;
-    });
-    return 0;
+int hand_written(lua_State* L) {
+    lua_pushnumber(L, 42);
+    return 1;
 }
 
 module_decl toy_module() {
@@ -178,8 +172,8 @@ module_decl toy_module() {
                &type_of<toy::other>(), &type_of<toy::point>()};
     m.classes = {&base_class, &derived_class, &grandchild_class, &other_class, &point_class};
     m.functions = {
-        {"who_of", &generated<function_op<&toy::who_of, "who_of">>},
-        {"text_of", &generated<function_op<&toy::text_of, "text_of">>},
+        {"who_of", bound_function<&toy::who_of, "who_of">},
+        {"text_of", bound_function<&toy::text_of, "text_of">},
         {"pick",
          &overloaded<
              overload<"pick", function_op<&toy::pick_text, "pick">, function_op<&toy::pick_number, "pick">,
@@ -189,9 +183,34 @@ module_decl toy_module() {
                               function_op<&toy::folder_one, "remove_folder">>>},
     };
     m.constants = {{"toy_kind_one", 1}, {"toy_kind_big", 300}};
-    m.user_hook = &user_hook;
+    m.natives = {{"hand_written", &hand_written}};
     return m;
 }
+
+int first_native(lua_State* L) {
+    lua_pushstring(L, "first");
+    return 1;
+}
+int second_native(lua_State* L) {
+    lua_pushstring(L, "second");
+    return 1;
+}
+
+// Natives stored in order (a later one of the same name wins) and seen by the embedded chunk.
+module_decl text_module() {
+    module_decl m;
+    m.natives = {{"one", &first_native}, {"two", &first_native}, {"two", &second_native}};
+    return m;
+}
+
+}  // namespace
+
+SWRAP_DECLARE_MODULE(toy_text);
+SWRAP_DECLARE_MODULE(toy_broken);
+SWRAP_DEFINE_MODULE(toy_text, text_module, "toy_text.seen = toy_text.one() .. '+' .. toy_text.two()")
+SWRAP_DEFINE_MODULE(toy_broken, text_module, "error('broken chunk', 0)")
+
+namespace {
 
 class swrap_test : public ::testing::Test {
 protected:
@@ -410,6 +429,38 @@ TEST_F(swrap_test, opening_leaves_the_stack_as_it_was) {
     EXPECT_EQ(open_module(L, m), 1);
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_EQ(run("return toy.who_of(nil)"), "-1");
+}
+
+TEST(swrap_entry_points, opener_user_hook_and_embedded_text) {
+    EXPECT_STREQ(luaopen_toy_text_luacode, "toy_text.seen = toy_text.one() .. '+' .. toy_text.two()");
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushnumber(L, 7);
+    EXPECT_EQ(luaopen_toy_text(L), 1);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_getglobal(L, "toy_text");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_getfield(L, -1, "seen");
+    EXPECT_STREQ(lua_tostring(L, -1), "first+second") << "natives stored in order, before the chunk runs";
+    lua_settop(L, 1);
+
+    // The user hook alone fills the table on top of the stack.
+    lua_newtable(L);
+    EXPECT_EQ(luaopen_toy_text_user(L), 0);
+    EXPECT_EQ(lua_gettop(L), 2);
+    lua_getfield(L, 2, "one");
+    EXPECT_TRUE(lua_iscfunction(L, -1));
+    lua_settop(L, 1);
+
+    // A failing chunk is written to standard error; the module is still opened and the stack kept.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(luaopen_toy_broken(L), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "broken chunk\n");
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_getglobal(L, "toy_broken");
+    lua_getfield(L, -1, "two");
+    EXPECT_TRUE(lua_iscfunction(L, -1));
+    lua_close(L);
 }
 
 }  // namespace
