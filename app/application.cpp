@@ -25,6 +25,8 @@
 #include "net/supdate/update_manager.h"
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
+#include "sui/smanager.h"
+#include "sui/sui_frame.h"
 
 namespace app {
 
@@ -57,6 +59,9 @@ const char* const engine_name = "appclient_script";
 const char* or_empty(const char* s) {
     return s ? s : "";
 }
+
+// The client version shown by the UI manager.
+constexpr int client_version = 326;
 
 }  // namespace
 
@@ -169,7 +174,13 @@ void application::init_net() {
 }
 
 void application::init_view() {
-    if (app::hooks().init_view) app::hooks().init_view(scene_);
+    sui::smanager& ui = sui::smanager::get_instance();
+    if (scene_) scene_->add_child(&ui);
+    ui.show_status();
+    ui.init_event();
+    char version[32];
+    std::snprintf(version, sizeof version, "version:%d", client_version);
+    ui.show_version(version);
 }
 
 void application::set_scene_size(float width, float height) {
@@ -345,7 +356,7 @@ void application::update(float dt) {
     clib::singleton<clib::script_manager>::get_instance().update(dt);
     task_manager_->onupdate(tick);
     app::shell_hooks& h = app::hooks();
-    if (h.update_ui) h.update_ui(tick, static_cast<unsigned>(dt * 1000));
+    sui::update_ui_frame(tick, static_cast<unsigned>(dt * 1000));
     restart_check();
     progress_view();
     if (h.progress_spin) h.progress_spin();

@@ -23,6 +23,8 @@
 #include "platform/engine/director.h"
 #include "platform/engine/notification_center.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/touch_dispatcher.h"
+#include "sui/smanager.h"
 
 namespace {
 
@@ -62,6 +64,46 @@ void on_terminate() {
     terminated = true;
 }
 
+// The UI manager's node is a child of the scene, and it takes touches between delegates of priority 8
+// and 10 (so at 9).
+void expect_ui_manager_in_scene_and_dispatcher(engine::scene* scene) {
+    sui::smanager& ui = sui::smanager::get_instance();
+    const auto& kids = scene->get_children();
+    EXPECT_NE(std::find(kids.begin(), kids.end(), static_cast<engine::node*>(&ui)), kids.end());
+
+    std::vector<std::string> order;
+    struct recorder : engine::touch_delegate {
+        std::vector<std::string>* log;
+        std::string name;
+        recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+        void touches_began(const engine::touch_set*) override { log->push_back(name); }
+        void touches_moved(const engine::touch_set*) override {}
+        void touches_ended(const engine::touch_set*) override {}
+        void touches_cancelled(const engine::touch_set*) override {}
+    };
+    struct probe_widget : sui::sbase {
+        std::vector<std::string>* log;
+        explicit probe_widget(std::vector<std::string>* l) : sui::sbase(sui::sui_type_image), log(l) {}
+        bool on_touch_begin(sui::touch_list&) override {
+            log->push_back("ui");
+            return false;
+        }
+    };
+    recorder before(&order, "8"), after(&order, "10");
+    engine::touch_dispatcher& d = engine::director::get_instance().get_touch_dispatcher();
+    d.add_standard_delegate(&after, 10);
+    d.add_standard_delegate(&before, 8);
+    auto* w = new probe_widget(&order);
+    ui.set_draw_only(w);
+    engine::touch_set touches{engine::touch{1, {5, 5}, {5, 5}}};
+    d.touches(&touches, engine::touch_phase_began);
+    EXPECT_EQ(order, (std::vector<std::string>{"8", "ui", "10"}));
+    ui.set_draw_only(nullptr);
+    w->del_ref();
+    d.remove_delegate(&before);
+    d.remove_delegate(&after);
+}
+
 TEST(application, start_up_frames_restart_and_lazy_stop) {
     char base_template[] = "/tmp/app_test_XXXXXX";
     ASSERT_NE(mkdtemp(base_template), nullptr);
@@ -86,8 +128,19 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     app::set_terminate_hook(&on_terminate);
     swrap::install_shell_bindings();
 
+    // What the UI manager passes on to the objects it ticks.
+    struct ui_probe : sui::sui_object {
+        unsigned* seen;
+        explicit ui_probe(unsigned* s) : seen(s) {}
+        bool update(unsigned int ms) override {
+            *seen = ms;
+            return true;
+        }
+    };
     unsigned ui_ms = 1;
-    app::hooks().update_ui = [&](unsigned, unsigned ms) { ui_ms = ms; };
+    auto* probe = new ui_probe(&ui_ms);
+    sui::smanager::get_instance().add_update(probe);
+    probe->del_ref();
     int foreground_posts = 0;
     engine::notification_center::get_instance().add_observer(
         &foreground_posts, "event_come_to_foreground", [&](engine::ref_object*) { ++foreground_posts; });
@@ -98,6 +151,7 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     EXPECT_EQ(a.get_scene()->get_content_size().width, 800);
     EXPECT_EQ(a.get_scene()->get_content_size().height, 480);
     EXPECT_EQ(engine::director::get_instance().get_running_scene(), a.get_scene());
+    expect_ui_manager_in_scene_and_dispatcher(a.get_scene());
     EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt");
     EXPECT_EQ(global_text("return type(sapp)"), "table") << "the sapp opener was registered";
     EXPECT_FLOAT_EQ(application::onzip_get_process(), 1.0f) << "the marker was there: nothing to extract";

@@ -1,0 +1,227 @@
+// sui::sbase: the base of every widget. It is a sui::sabstract and an engine node in one object (one
+// allocation, one id, one reference count), and adds the box (size and origin offset), the parent link,
+// the z value, the name and kind, the script callback names, the touch and drop switches, the screen
+// rectangle of the last draw, the hit test and the default touch and drag behaviour.
+//
+// Names the node also has (set_position, set_alpha, set_parent, get_parent, visit, rotation, the window
+// position) are the widget's own: the node's forms stay reachable through engine::node.
+//
+// Ownership: a widget lives by its reference count; the creator holds the first reference. A container
+// holds one per child, the UI manager's layers one per shown top-level widget, hover_child and library
+// one each; the parent link holds none. A widget's node is never put in an engine child list: widgets are
+// drawn only through their owner's visit. Main (GL) thread only.
+#pragma once
+
+#include "core/memory_allocator.h"
+#include "platform/engine/node.h"
+#include "sui/sabstract.h"
+#include "sui/sui_types.h"
+
+namespace sui {
+
+class sdata;
+class spainter;
+
+class sbase : public sabstract, public engine::node {
+public:
+    explicit sbase(sui_type type);
+    ~sbase() override;
+
+    // Initialise from an element record or a painter record. The record classes come with the UI
+    // definition libraries; until they exist no record matches and both refuse (false).
+    virtual bool init(sdata* record);
+    virtual bool init(spainter* painter);
+
+    bool update(unsigned int) override { return true; }
+    void set_position(int x, int y) override;
+    using sabstract::hide;
+    using sabstract::show;
+    void show() override;
+    void hide() override;
+    virtual void show_top();
+    void set_rotation(float degrees) override;
+    float get_rotation() override;
+    using sabstract::get_alpha;
+    using sabstract::get_scale_x;
+    using sabstract::get_scale_y;
+    using sabstract::set_alpha;
+    using sabstract::set_scale;
+
+    // A child of this widget by name (null here; containers look among their children).
+    virtual sbase* _find(const char* name);
+
+    // Touch handlers (defaults: the widget's scripts).
+    virtual bool on_touch_begin(touch_list& touches);
+    virtual bool on_touch_move(touch_list& touches);
+    virtual bool on_touch_canel(touch_list& touches);
+    virtual bool on_touch_end(touch_list& touches);
+    virtual bool on_drag_start(sbase* item);
+    virtual bool on_drag_canel(sbase* item);
+    virtual bool on_drag_enter(sbase* item, touch_list& touches, bool& accepted);
+    virtual bool on_drag_out(sbase* item);
+    virtual bool on_drag_end(sbase* item);
+    // false when the name is empty; else handled = the script's result and true.
+    virtual bool call_script_begin(touch_list& touches, bool& handled);
+    virtual bool call_script_move(touch_list& touches, bool& handled);
+    virtual bool call_script_canel(touch_list& touches, bool& handled);
+    virtual bool call_script_end(touch_list& touches, bool& handled);
+    virtual bool call_script_drag_start(sbase* item);
+    virtual bool call_script_drag_canel(sbase* item);
+    virtual bool call_script_drag_enter(sbase* item, touch_list& touches, bool& accepted);
+    virtual bool call_script_drag_out(sbase* item);
+    virtual bool call_script_drag_end(sbase* item);
+    virtual bool call_script_play_end();
+    virtual bool call_script_frame_change(int frame);
+
+    // Hit test against draw_rect (inclusive), undoing the widget's own rotation or else that of its
+    // nearest rotated ancestor.
+    virtual bool contain_point(const _spoint& p);
+    // Shown, touch-enabled and every point inside (an empty list passes).
+    virtual bool check_touch(touch_list& touches);
+
+    // Containers override these two; nothing here.
+    virtual void remove_child(sbase* child);
+    virtual void replace(sbase* new_child, sbase* old_child);
+    // With notify and a parent already set, that parent's remove_child(this) runs first. No reference.
+    virtual void set_parent(sbase* parent, bool notify);
+    sbase* get_parent() const { return parent_; }
+    // Clears the link only (the node's parent pointer is left).
+    void remove_parent() { parent_ = nullptr; }
+
+    // The engine's own traversal: widgets are drawn only through visit(x, y, alpha, sx, sy, gray).
+    void visit() override {}
+    // The base part of drawing: draw_rect and the render alpha. x0, y0: screen origin of the parent's
+    // space; alpha: inherited opacity; sx, sy: accumulated scale of the parent's space.
+    virtual void visit(float x0, float y0, float alpha, float sx, float sy, bool gray);
+    // Stores x and y truncated; the node keeps the fraction.
+    virtual void set_win_position(float x, float y);
+    virtual _spoint get_win_position();
+    _spoint get_position_ex() { return get_win_position(); }
+    void set_position_ex(float x, float y) { set_win_position(x, y); }
+    // The widget's position on screen as of its last draw: draw_rect's corner less the origin offset.
+    virtual void get_origin(int& ox, int& oy);
+    virtual void set_width_height(int width, int height);
+    virtual void set_width(int width);
+    virtual void set_height(int height);
+
+    // Frames: defaults for widgets without frames.
+    virtual int get_frame_count() { return 1; }
+    virtual int get_cur_frame() { return 1; }
+    virtual int get_rep_count() { return -1; }
+    virtual bool is_run() { return true; }
+    virtual bool next_frame() { return true; }
+    virtual bool next_frame(unsigned int) { return true; }
+    virtual bool frame(unsigned int) { return true; }
+    virtual bool start_run() { return true; }
+    virtual bool stop_run() { return true; }
+    virtual int get_height() { return height_; }
+    virtual int get_width() { return width_; }
+    // (x, y, width, height): relative to the parent, unscaled.
+    virtual _srect get_view_rect();
+
+    // The path is split at runs of blanks, ".", ":", tabs, CR and LF; each name is looked up with the
+    // _find of the widget found so far. Null when a step fails or there is no name. The argument is not
+    // changed. No reference for the caller.
+    sbase* find(const char* path);
+
+    void set_z(int z);
+    int get_z() const { return z_; }
+    void set_zsort(bool on) { zsort_ = on; }
+    bool is_zsort() const { return zsort_; }
+    bool is_z_dirty() const { return z_dirty_; }
+    void set_z_dirty(bool on) { z_dirty_ = on; }
+
+    const char* get_name() const { return name_.c_str(); }
+    void set_name(const char* name) { name_ = name ? name : ""; }
+    sui_type get_type() const { return type_; }
+    int get_ref_count() const { return get_ref(); }
+    bool is_show() const { return shown_; }
+    void set_touch_event(bool on) { touch_event_ = on; }
+    bool receive_touch_event() const { return touch_event_; }
+    void set_drag_event(bool on) { drag_event_ = on; }
+    bool receive_drag_event() const { return drag_event_; }
+    void set_move(bool on) { move_ = on; }
+    bool get_move() const { return move_; }
+    void set_extend(int v) { extend_ = v; }
+    int get_extend() const { return extend_; }
+    bool is_hover() const { return hover_; }
+    const _srect& get_draw_rect() const { return draw_rect_; }
+    int get_origin_x() const { return origin_x_; }
+    int get_origin_y() const { return origin_y_; }
+    void set_origin(int ox, int oy) {
+        origin_x_ = ox;
+        origin_y_ = oy;
+    }
+    // hover_child holds one reference (containers set it while a child hovers for them).
+    sbase* get_hover_child() const { return hover_child_; }
+    void set_hover_child(sbase* child);
+    // The UI library the widget was built from; one reference held.
+    clib::refobject* get_library() const { return library_; }
+    void set_library(clib::refobject* library);
+
+    void set_script_begin(const char* s) { script_begin_ = s ? s : ""; }
+    void set_script_move(const char* s) { script_move_ = s ? s : ""; }
+    void set_script_canel(const char* s) { script_canel_ = s ? s : ""; }
+    void set_script_end(const char* s) { script_end_ = s ? s : ""; }
+    void set_script_play_end(const char* s) { script_play_end_ = s ? s : ""; }
+    void set_script_drag_start(const char* s) { script_drag_start_ = s ? s : ""; }
+    void set_script_drag_cancel(const char* s) { script_drag_canel_ = s ? s : ""; }
+    void set_script_drag_enter(const char* s) {
+        script_drag_enter_ = s ? s : "";
+        drag_event_ = true;
+    }
+    void set_script_drag_out(const char* s) { script_drag_out_ = s ? s : ""; }
+    void set_script_drag_end(const char* s) { script_drag_end_ = s ? s : ""; }
+
+    // Multiplies the drawing matrix by (scale_x, scale_y, 1) when either differs from 1.
+    void scale();
+    using sabstract::scale;
+
+    // Geometry for the scripts.
+    float get_parent_sx();
+    float get_parent_sy();
+    _spoint get_pos_by_manager();
+    void get_box_by_manager(float& x, float& y, float& w, float& h, float& sx, float& sy);
+    _spoint get_screen_pos();
+    bool is_screen_pos_in(float x, float y);
+    _spoint get_loc_pos_by_screen(float x, float y);
+    bool is_in_screen_view();
+    bool is_in_scene_view();
+
+protected:
+    int width_ = 0;
+    int height_ = 0;
+    int origin_x_ = 0;
+    int origin_y_ = 0;
+    clib::string script_begin_;
+    clib::string script_canel_;
+    clib::string script_end_;
+    clib::string script_move_;
+    clib::string script_frame_change_;
+    clib::string script_play_end_;
+    clib::string script_drag_start_;
+    clib::string script_drag_canel_;
+    clib::string script_drag_enter_;
+    clib::string script_drag_out_;
+    clib::string script_drag_end_;
+    sui_type type_;
+    clib::string name_;
+    sbase* parent_ = nullptr;
+    int extend_ = 0;
+    bool shown_ = true;
+    bool hover_ = false;
+    bool touch_event_ = false;
+    bool drag_event_ = false;
+    sbase* hover_child_ = nullptr;
+    _srect draw_rect_;
+    bool move_ = true;
+    clib::refobject* library_ = nullptr;
+    int z_ = 0;
+    bool zsort_ = false;
+    bool z_dirty_ = false;
+};
+
+// True when a's z is less than b's: the order of the containers' z sort.
+bool _compare_zorder(sbase* a, sbase* b);
+
+}  // namespace sui

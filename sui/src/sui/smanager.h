@@ -1,0 +1,188 @@
+// sui::smanager: the one UI manager of the process. Its node sits in the running scene; when the engine
+// visits it, it draws its two layers of top-level widgets (the normal layer, then the top layer; index
+// 0 at the bottom). It ticks the per-frame update list, keeps the UI clock, holds the text focus, the
+// draw-only element, the script-touch-only stack and the four global touch hook names, and is the
+// engine's set-based touch delegate (priority 9): touches reach the layers and drags run through it.
+//
+// Show and hide requests and update-list changes are queued and applied at fixed points of the frame
+// (show/hide before each draw, update-list changes before and after the update walk), each queued entry
+// holding a reference of its own, so widgets may ask for them from their own update, draw or touch code.
+//
+// Lifetime: built on first use and never destroyed (managers that others may touch during process exit
+// stay); clear() returns it to an empty state. Every widget pointer it keeps holds one reference.
+// Main (GL) thread only.
+#pragma once
+
+#include "core/memory_allocator.h"
+#include "platform/engine/node.h"
+#include "platform/engine/touch_dispatcher.h"
+#include "sui/sabstract.h"
+#include "sui/sbase.h"
+#include "sui/sui_seams.h"
+#include "sui/sui_types.h"
+
+namespace sui {
+
+class smanager : public sabstract, public engine::node, public engine::touch_delegate {
+public:
+    static smanager& get_instance();
+
+    struct oper {
+        int kind;  // 0 add, 1 remove
+        sui_object* object;
+    };
+    struct oper_data {
+        sbase* widget;
+        int kind;  // 0 show, 1 hide
+        unsigned index;
+        bool top;
+    };
+
+    // Registers with the director's touch dispatcher as a set-based delegate with priority 9.
+    void init_event();
+
+    // Queued show into the normal (show_sui) or top layer at min(index, layer size); -1 appends. The
+    // queue takes one reference. False / ignored for null.
+    bool show_sui(sbase* w, unsigned index);
+    void show_sui_top(sbase* w, unsigned index);
+    // Queued removal from its layer (one reference held until applied); false for null.
+    bool hide_sui(sbase* w);
+    // hide() on every widget of the normal layer, then of the top layer.
+    void hide_all();
+    // Queued update-list changes; an object is never listed twice. False / ignored for null.
+    bool add_update(sui_object* o);
+    void remove_update(sui_object* o);
+
+    // The frame step: UI definitions, the clock, queued changes, every listed object, queued changes.
+    bool update(unsigned int elapsed_ms) override;
+    // The UI clock: the core tick cut to 32 bits, sampled at the start of each update.
+    static unsigned get_cur_time() { return cur_time_; }
+
+    void visit() override;
+    virtual void visit(float x, float y, float alpha, float sx, float sy, bool gray);
+
+    void set_position(int x, int y) override;
+    void set_rotation(float degrees) override;
+    float get_rotation() override;
+    using sabstract::hide;
+    using sabstract::show;
+    // A flag nothing reads: the manager is always drawn.
+    void show() override { shown_ = true; }
+    void hide() override { shown_ = false; }
+    using sabstract::get_alpha;
+    using sabstract::get_scale_x;
+    using sabstract::get_scale_y;
+    using sabstract::set_alpha;
+    using sabstract::set_scale;
+
+    // Status and version labels are never created in this system: these do nothing visible.
+    virtual void set_is_show_status(bool) {}
+    virtual void set_is_show_director_status(bool) {}
+    virtual void show_status() {}
+    virtual void hide_status() {}
+    virtual void show_version(const char*) {}
+
+    // Releases the previous focus and holds one reference on box (may be null).
+    void set_curr_focus(sfocusable* box);
+    sfocusable* get_curr_focus() const { return focus_; }
+    // The old element's node loses its parent pointer and is released; w is held and its node points at
+    // the manager's node. Null clears.
+    void set_draw_only(sbase* w);
+    sbase* get_draw_only() const { return draw_only_; }
+    // Moves e to the top of the stack (one reference). Null ignored.
+    void set_script_touch_only(sabstract* e);
+    // The top of the stack or null; no reference for the caller.
+    sabstract* get_script_touch_only() const;
+    void clear_script_touch_only(sabstract* e);
+    void clear_all_script_touch_only();
+    // Each non-null name replaces that global hook.
+    void set_event_script(const char* begin, const char* move, const char* cancel, const char* end);
+    // The touch-cancel handling with an empty touch list.
+    void clear_event();
+
+    // The UI definition libraries' seam.
+    void set_definitions(ui_definitions* d) { definitions_ = d; }
+    ui_definitions* get_definitions() const { return definitions_; }
+    void set_default_ui_path(const char* path);
+    const char* get_default_ui_path() const { return default_ui_path_.c_str(); }
+    // Null for null or without libraries; no reference for the caller.
+    sdata_library* get_liberary(const char* name);
+    // False for null; else the libraries' unload and true.
+    bool unload_lib(const char* name);
+    // The click animation's seam.
+    void set_click_animation(click_animation* c) { click_ = c; }
+
+    // Back to an empty state (restart and exit): a drag ends, every held widget, list and queue is
+    // released, the click animation let go. The touch target, the focus and the hook names stay.
+    void clear();
+
+    // Touch dispatch.
+    void touches_began(const engine::touch_set* touches) override;
+    void touches_moved(const engine::touch_set* touches) override;
+    void touches_ended(const engine::touch_set* touches) override;
+    void touches_cancelled(const engine::touch_set* touches) override;
+    // One stouch per touch in the set's order, locations times the content scale factor.
+    static void preprocess(const engine::touch_set* touches, touch_list& out);
+    bool on_touch_begin(touch_list& touches);
+    bool on_touch_move(touch_list& touches);
+    bool on_touch_end(touch_list& touches);
+    bool on_touch_canel(touch_list& touches);
+    // The touch target gets cancel / end and is let go.
+    void send_canel(touch_list& touches);
+    void send_end(touch_list& touches);
+    // Starts dragging item (shown at top level when there is no source). False for null.
+    bool drag_start(sbase* item, sbase* source);
+    bool drag_item_move(touch_list& touches);
+    // The hovered drop target gets drag out and is let go.
+    void cancel_current_drag_item();
+    // Lets go of the drop target without telling it.
+    void clear_drag_enter_item();
+
+    // Read-only views for the bindings and tests.
+    const clib::vector<sbase*>& get_normal_layer() const { return normal_layer_; }
+    const clib::vector<sbase*>& get_top_layer() const { return top_layer_; }
+    const clib::vector<sui_object*>& get_update_list() const { return update_list_; }
+    sbase* get_touch_target() const { return touch_target_; }
+    sbase* get_drag_item() const { return drag_item_; }
+    sbase* get_drag_source() const { return drag_source_; }
+    sbase* get_drag_target() const { return drag_target_; }
+    const stouch& get_drag_touch() const { return drag_touch_; }
+
+private:
+    smanager();
+    ~smanager() override = default;
+
+    void apply_update_opers();
+    void apply_visit_opers();
+    void set_touch_target(sbase* w, touch_list& touches);
+    bool offer_begin(clib::vector<sbase*>& layer, touch_list& touches);
+    // 1: a new or kept target; -1: a refusing widget under the drag point ended the walk; 0: nobody.
+    int offer_drop(clib::vector<sbase*>& layer, touch_list& touches, const stouch& at);
+    void end_drag_for_new_one();
+
+    static unsigned cur_time_;
+
+    clib::vector<sbase*> normal_layer_;
+    clib::vector<sbase*> top_layer_;
+    clib::vector<sui_object*> update_list_;
+    clib::string default_ui_path_;
+    sfocusable* focus_ = nullptr;
+    click_animation* click_ = nullptr;
+    ui_definitions* definitions_ = nullptr;
+    clib::string event_begin_;
+    clib::string event_move_;
+    clib::string event_canel_;
+    clib::string event_end_;
+    sbase* touch_target_ = nullptr;
+    sbase* drag_item_ = nullptr;
+    stouch drag_touch_{0, 0, 0, 0, 0, 1};
+    sbase* drag_source_ = nullptr;
+    sbase* drag_target_ = nullptr;
+    clib::vector<sabstract*> script_touch_only_;
+    sbase* draw_only_ = nullptr;
+    clib::vector<oper> update_opers_;
+    clib::vector<oper_data> visit_opers_;
+    bool shown_ = true;
+};
+
+}  // namespace sui
