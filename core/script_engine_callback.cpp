@@ -55,16 +55,18 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
     }
     if (reached) *reached = true;
     int count = arguments.push(L);
-    int results = mode == script_result_boolean ? 1 : 0;
+    int results = mode == script_result_success ? 0 : 1;
     if (script_pcall(L, count, results) != 0) {
         if (endings.call_failed)
             log::print_error("[DAT ERROR]:CALL DAT M FUNCTION %s error%s", name, endings.call_failed);
         if (endings.error_text)
             log::print_error("[DAT ERROR]:%s%s", script_error_text(L, -1), endings.error_text);
         lua_settop(L, height);
-        return false;
+        return mode == script_result_unless_false;
     }
-    bool result = mode == script_result_success || (lua_isboolean(L, -1) && lua_toboolean(L, -1));
+    bool result = true;
+    if (mode == script_result_boolean) result = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    if (mode == script_result_unless_false) result = !lua_isboolean(L, -1) || lua_toboolean(L, -1);
     lua_settop(L, height);
     return result;
 }

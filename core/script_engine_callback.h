@@ -19,6 +19,10 @@ namespace clib {
 enum script_result_mode {
     script_result_success,  // no result is expected; true when the call succeeded
     script_result_boolean,  // one result; true only when the call succeeded and returned the boolean true
+    // one result; false when the name is no function or the function returned the boolean false, else
+    // true (a failed call included)
+    script_result_unless_false,
+    // false
 };
 
 // The ending each event writes after three of its failure messages: "[DAT ERROR]:%s function is not

@@ -29,6 +29,9 @@ struct reload_record {
     int offset = 0;
     int length = 0;
     int bitmap_type = 0;
+    // Set by the UI's image loader, which alone can read such a record back; records the engine's own
+    // texture cache writes (real file paths) leave it false.
+    bool ui_loader = false;
 };
 
 class texture2d : public ref_object {

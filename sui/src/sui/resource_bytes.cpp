@@ -1,0 +1,104 @@
+#include "sui/resource_bytes.h"
+
+#include "core/limits.h"
+
+namespace sui {
+
+bool find_resource(const char* name, resource_place& place) {
+    place = resource_place();
+    if (!name || !*name) return false;
+    // fsize leaves the path untouched for an asset and empties it for a database entry.
+    const char untouched[] = "\x01";
+    clib::string path(untouched);
+    int size = -1;
+    if (!clib::file_util::fsize(name, size, path) || size < 0) return false;
+    if (path == untouched) {
+        place.kind = resource_asset;
+    } else if (path.empty()) {
+        place.kind = resource_database;
+    } else {
+        place.kind = resource_copy;
+        place.path = path;
+    }
+    place.size = size;
+    return true;
+}
+
+void resource_bytes::reset() {
+    data_ = nullptr;
+    size_ = 0;
+    kind_ = resource_none;
+    region_.reset();
+    map_.reset();
+    entry_.reset();
+    clib::vector<unsigned char>().swap(copy_);
+}
+
+bool resource_bytes::open(const char* name) {
+    resource_place place;
+    if (!find_resource(name, place)) return false;
+    return open(name, place, 0, place.size);
+}
+
+bool resource_bytes::open(const char* name, std::int64_t offset, std::int64_t length) {
+    resource_place place;
+    if (!find_resource(name, place)) return false;
+    return open(name, place, offset, length);
+}
+
+bool resource_bytes::open(const char* name, const resource_place& place, std::int64_t offset,
+                          std::int64_t length) {
+    reset();
+    if (!name || place.kind == resource_none) return false;
+    if (offset < 0 || length <= 0 || std::uint64_t(length) > clib::max_input_alloc) return false;
+    const std::uint64_t end = std::uint64_t(offset) + std::uint64_t(length);
+    switch (place.kind) {
+        case resource_copy: {
+            map_ = clib::ref_ptr<clib::file_util::gfile_map>::adopt(
+                new clib::file_util::gfile_map(place.path.c_str()));
+            // The real size now, not the cached one: the file may have changed since it was looked up.
+            if (!map_->load(nullptr) || end > std::uint64_t(map_->get_file_size())) break;
+            region_ = clib::ref_ptr<clib::file_util::gmap_region>::adopt(new clib::file_util::gmap_region(
+                map_.get(), clib::file_util::file_mode_read, std::uint64_t(offset), std::uint64_t(length)));
+            data_ = static_cast<const unsigned char*>(region_->get_data(0));
+            break;
+        }
+        case resource_database: {
+            entry_ = clib::ref_ptr<clib::file_chunk_wrap>::adopt(
+                clib::file_db_manager::get_instance().find_file(name));
+            if (!entry_ || end > entry_->get_file_des().size) break;
+            std::uint64_t usable = 0;
+            const unsigned char* in_place =
+                entry_->get_data_ref(std::uint64_t(offset), std::uint64_t(length), usable);
+            if (in_place && usable == std::uint64_t(length)) {
+                data_ = in_place;
+                break;
+            }
+            copy_.resize(std::size_t(length));
+            char* dst = reinterpret_cast<char*>(copy_.data());
+            if (entry_->get_data(std::uint64_t(offset), std::uint64_t(length), dst) == std::uint64_t(length))
+                data_ = copy_.data();
+            break;
+        }
+        case resource_asset: {
+            bool read = clib::file_util::read_entry_or_asset(name, false, [&](std::uint32_t n) {
+                copy_.resize(n);
+                return reinterpret_cast<char*>(copy_.data());
+            });
+            if (!read || end > copy_.size()) break;
+            data_ = copy_.data() + offset;
+            break;
+        }
+        case resource_none:
+            break;
+    }
+    if (!data_) {
+        reset();
+        return false;
+    }
+    size_ = std::uint32_t(length);
+    kind_ = place.kind;
+    return true;
+}
+
+}  // namespace sui
