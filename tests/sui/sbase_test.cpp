@@ -10,7 +10,7 @@
 #include "platform/engine/scene.h"
 #include "sui/sbase_factory.h"
 #include "sui/smanager.h"
-#include "test_widgets.h"
+#include "tests/sui/test_widgets.h"
 
 namespace {
 

@@ -135,6 +135,51 @@ sbase* sbase::find(const char* path) {
     return any ? at : nullptr;
 }
 
+void sbase::set_name(const char* name) {
+    name_.assign(name ? name : "");
+}
+
+void sbase::set_script_begin(const char* s) {
+    script_begin_.assign(s ? s : "");
+}
+
+void sbase::set_script_move(const char* s) {
+    script_move_.assign(s ? s : "");
+}
+
+void sbase::set_script_canel(const char* s) {
+    script_canel_.assign(s ? s : "");
+}
+
+void sbase::set_script_end(const char* s) {
+    script_end_.assign(s ? s : "");
+}
+
+void sbase::set_script_play_end(const char* s) {
+    script_play_end_.assign(s ? s : "");
+}
+
+void sbase::set_script_drag_start(const char* s) {
+    script_drag_start_.assign(s ? s : "");
+}
+
+void sbase::set_script_drag_cancel(const char* s) {
+    script_drag_canel_.assign(s ? s : "");
+}
+
+void sbase::set_script_drag_enter(const char* s) {
+    script_drag_enter_.assign(s ? s : "");
+    drag_event_ = true;
+}
+
+void sbase::set_script_drag_out(const char* s) {
+    script_drag_out_.assign(s ? s : "");
+}
+
+void sbase::set_script_drag_end(const char* s) {
+    script_drag_end_.assign(s ? s : "");
+}
+
 void sbase::set_z(int z) {
     if (z == z_) return;
     z_ = z;

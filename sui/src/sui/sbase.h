@@ -132,7 +132,7 @@ public:
     void set_z_dirty(bool on) { z_dirty_ = on; }
 
     const char* get_name() const { return name_.c_str(); }
-    void set_name(const char* name) { name_ = name ? name : ""; }
+    void set_name(const char* name);
     sui_type get_type() const { return type_; }
     int get_ref_count() const { return get_ref(); }
     bool is_show() const { return shown_; }
@@ -159,19 +159,17 @@ public:
     clib::refobject* get_library() const { return library_; }
     void set_library(clib::refobject* library);
 
-    void set_script_begin(const char* s) { script_begin_ = s ? s : ""; }
-    void set_script_move(const char* s) { script_move_ = s ? s : ""; }
-    void set_script_canel(const char* s) { script_canel_ = s ? s : ""; }
-    void set_script_end(const char* s) { script_end_ = s ? s : ""; }
-    void set_script_play_end(const char* s) { script_play_end_ = s ? s : ""; }
-    void set_script_drag_start(const char* s) { script_drag_start_ = s ? s : ""; }
-    void set_script_drag_cancel(const char* s) { script_drag_canel_ = s ? s : ""; }
-    void set_script_drag_enter(const char* s) {
-        script_drag_enter_ = s ? s : "";
-        drag_event_ = true;
-    }
-    void set_script_drag_out(const char* s) { script_drag_out_ = s ? s : ""; }
-    void set_script_drag_end(const char* s) { script_drag_end_ = s ? s : ""; }
+    // Each stores the name (null as empty); set_script_drag_enter also switches drop handling on.
+    void set_script_begin(const char* s);
+    void set_script_move(const char* s);
+    void set_script_canel(const char* s);
+    void set_script_end(const char* s);
+    void set_script_play_end(const char* s);
+    void set_script_drag_start(const char* s);
+    void set_script_drag_cancel(const char* s);
+    void set_script_drag_enter(const char* s);
+    void set_script_drag_out(const char* s);
+    void set_script_drag_end(const char* s);
 
     // Multiplies the drawing matrix by (scale_x, scale_y, 1) when either differs from 1.
     void scale();
