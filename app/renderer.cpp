@@ -69,6 +69,7 @@ void renderer_init(int width, int height) {
         return;
     }
     if (!initialised) ::application::onzip_set_process(jni_is_onzip_all_asset_file() ? 0.0f : 1.0f);
+    engine::configuration::get_instance().gather_gpu_info();
     engine::director& d = engine::director::get_instance();
     if (d.get_open_gl_view()) {
         engine::draw_primitives::init();

@@ -162,8 +162,9 @@ int get_scene_scale(lua_State* L) {
 
 int get_supports_info(lua_State* L) {
     check_none(L, "sapp.get_supports_info");
+    // The flags read at the last creation of the GL context (read now only when none was read yet).
     engine::configuration& c = engine::configuration::get_instance();
-    c.gather_gpu_info();
+    if (!c.is_gathered()) c.gather_gpu_info();
     lua_newtable(L);
     lua_pushboolean(L, c.supports_pvrtc());
     lua_setfield(L, -2, "supports_pvrtc");

@@ -64,24 +64,47 @@ private:
     std::function<void(const char*)> open_url_hook_;
 };
 
-// engine::configuration: what the GL implementation supports, read from its extension string.
+// engine::configuration: what the GL implementation supports: the compressed texture formats, each
+// named by one whole token of the extension string, and the maximum texture size. The renderer reads
+// them at every creation of the GL context (gather_gpu_info). Tests can force the four flags; the
+// forced set holds over later reads until it is lifted.
+struct compression_support {
+    bool pvrtc = false;
+    bool atitc = false;
+    bool s3tc = false;
+    bool etc = false;
+};
+
 class configuration {
 public:
     static configuration& get_instance();
-    // Reads the extensions of the current context (again).
+    // The flags an extension string gives (tokens separated by blanks; a token must match whole).
+    static compression_support parse_extensions(const char* extensions);
+
+    // Reads the extensions and the maximum texture size of the current context (again).
     void gather_gpu_info();
-    bool supports_pvrtc() const { return pvrtc_; }
-    bool supports_atitc() const { return atitc_; }
-    bool supports_s3tc() const { return s3tc_; }
-    bool supports_etc() const { return etc_; }
+    bool is_gathered() const { return gathered_; }
+    bool supports_pvrtc() const { return current().pvrtc; }
+    bool supports_atitc() const { return current().atitc; }
+    bool supports_s3tc() const { return current().s3tc; }
+    bool supports_etc() const { return current().etc; }
+    // 0 until read.
+    int get_max_texture_size() const { return max_texture_size_; }
+    // The GL context generation (gl_state::context_generation) of the last read, 0 before any.
+    unsigned get_read_generation() const { return read_generation_; }
+
+    void force_support(const compression_support& flags);
+    void clear_forced_support();
 
 private:
+    const compression_support& current() const { return forced_ ? forced_flags_ : flags_; }
+
     bool gathered_ = false;
-    bool pvrtc_ = false;
-    bool atitc_ = false;
-    bool s3tc_ = false;
-    bool etc_ = false;
-    friend class application;
+    compression_support flags_;
+    bool forced_ = false;
+    compression_support forced_flags_;
+    int max_texture_size_ = 0;
+    unsigned read_generation_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 
 #include "core/limits.h"
 #include "core/memory_manager.h"
+#include "platform/engine/texture_data.h"
 
 namespace engine {
 
@@ -147,21 +148,10 @@ bool image::init_with_image_data(const unsigned char* data, std::size_t length, 
 }
 
 bool image::init_with_image_file(const char* path, std::size_t skip, image_format format) {
-    if (!path) return false;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    long end = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-    std::uint64_t size = end < 0 ? 0 : std::uint64_t(end);
-    if (size <= skip || size - skip > clib::max_input_alloc || std::fseek(f, long(skip), SEEK_SET) != 0) {
-        std::fclose(f);
-        return false;
-    }
-    std::size_t length = std::size_t(size - skip);
-    auto* bytes = static_cast<unsigned char*>(mm().get_memory(unsigned(length)));
-    bool ok = bytes && std::fread(bytes, 1, length, f) == length;
-    std::fclose(f);
-    ok = ok && init_with_image_data(bytes, length, format);
+    unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+    if (!read_file_after(path, skip, bytes, length)) return false;
+    bool ok = init_with_image_data(bytes, length, format);
     mm().release_memory(bytes);
     return ok;
 }
