@@ -2,6 +2,7 @@
 // entries, the renderer's entries, the network-change receiver and the activity's share result.
 // No exception leaves a native: each body runs inside guard(), which catches and logs.
 #include <jni.h>
+#include <signal.h>
 
 #include <array>
 #include <cstdlib>
@@ -68,6 +69,8 @@ int app_jni_natives_anchor() {
 }
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+    // A write past a file-size limit then fails with an error instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     platform::jni::set_java_vm(vm);
     return JNI_VERSION_1_4;
 }

@@ -112,29 +112,20 @@ bool copy_file_to(std::FILE* in, const clib::string& target) {
     return ok && out.commit();
 }
 
-bool write_whole(const clib::string& target, const void* data, std::uint32_t length) {
+// The durable replace: the data goes into a temporary file with plain writes (a full disk or a size
+// limit is a failed call, never a signal as it would be through a mapping), is flushed to the device
+// once, and only then renamed over the target.
+bool write_durable(const clib::string& target, const char* data, std::uint32_t length) {
     temp_file out(target);
-    std::FILE* f = out.take_file();
-    if (!f) return false;
-    std::uint32_t n = write_data(data, length, f);
-    bool closed = std::fclose(f) == 0;
-    return n == length && closed && out.commit();
-}
-
-// Writes through shared writable mappings of windows of window bytes, the last one cut to the data.
-bool write_mapped(const clib::string& target, const char* data, std::uint32_t length, std::uint64_t window) {
-    temp_file out(target);
-    if (out.fd() < 0 || ::ftruncate(out.fd(), off_t(length)) != 0) return false;
-    for (std::uint64_t off = 0; off < length; off += window) {
-        std::size_t n = std::size_t(std::min<std::uint64_t>(window, length - off));
-        void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, out.fd(), off_t(off));
-        if (m == MAP_FAILED) return false;
-        std::memcpy(m, data + off, n);
-        bool synced = ::msync(m, n, MS_SYNC) == 0;
-        ::munmap(m, n);
-        if (!synced) return false;
+    if (out.fd() < 0) return false;
+    std::uint64_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pwrite(out.fd(), data + done, std::size_t(length - done), off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::uint64_t(n);
     }
-    return out.commit();
+    return ::fdatasync(out.fd()) == 0 && out.commit();
 }
 
 // Removes the entries of a folder opened as dirfd; sub-folders are entered through their own
@@ -419,7 +410,7 @@ bool fcopy(const char* source, const char* destination) {
             block = static_cast<char*>(mm.get_memory(n ? n : 1));
             return block;
         });
-        if (read) copied = write_whole(to, block, length);
+        if (read) copied = write_durable(to, block, length);
         mm.release_memory(block);
     }
     clear_cache(destination, false);
@@ -445,20 +436,13 @@ bool fmove(const char* old_name, const char* new_name) {
 }
 
 std::uint32_t write_data(const char* name, const void* data, std::uint32_t length, bool is_path,
-                         bool remove_first, int pages_per_window) {
+                         bool remove_first, int) {
     if (!name || !data || length == 0) return 0;
     clib::string target(name);
     if (!is_path) get_write_path(name, target);
     mkfiledir(target.c_str(), true);
     if (remove_first) std::remove(target.c_str());
-    const std::uint64_t system_page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-    bool written;
-    if (length < system_page) {
-        written = write_whole(target, data, length);
-    } else {
-        std::uint64_t window = std::uint64_t(pages_per_window > 0 ? pages_per_window : 1) * system_page;
-        written = write_mapped(target, static_cast<const char*>(data), length, window);
-    }
+    bool written = write_durable(target, static_cast<const char*>(data), length);
     // Cleared after the write as well: a probe that ran while the file was being written must not
     // leave its answer behind.
     clear_cache(target.c_str(), true);

@@ -89,10 +89,11 @@ bool read_entry_or_asset(const char* name, bool with_database,
 bool frename(const char* old_name, const char* new_name);
 bool fmove(const char* old_name, const char* new_name);
 // Writes length bytes to the target (a name's writable copy or a path), creating its folder. The data
-// goes to a temporary file in the target's folder that is renamed into place once complete, so a failed
-// write never leaves a partial copy; remove_first removes the old file before writing, so that a failed
-// write leaves none. Returns length, or 0 when nothing was written (null target or data, length 0, or a
-// failure).
+// goes to a temporary file in the target's folder that is flushed to the device and renamed into place
+// once complete, so a failed write (a full disk, a file-size limit) never leaves a partial copy or a
+// temporary file; remove_first removes the old file before writing, so that a failed write leaves none.
+// Returns length, or 0 when nothing was written (null target or data, length 0, or a failure). The last
+// argument, the mapping window of earlier versions, is kept for callers and has no effect.
 std::uint32_t write_data(const char* name_or_path, const void* data, std::uint32_t length, bool is_path,
                          bool remove_first, int pages_per_window);
 // Transfers in pieces of at most 1024 bytes, stopping at the first piece that moves nothing. Returns the

@@ -10,6 +10,7 @@
 
 #include "core/file_cache_manager.h"
 #include "tests/support/file_root.h"
+#include "tests/support/small_disk.h"
 
 namespace fu = clib::file_util;
 using test_support::pattern_bytes;
@@ -205,6 +206,25 @@ TEST_F(file_util_test, failed_write_leaves_no_copy) {
         // No temporary file is left in the folder.
         auto folder = std::filesystem::path(copy_path("res/big")).parent_path();
         EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+// A write on a full disk is a failed write: the old copy stays and no temporary file is left, whether
+// the data is below a page or spans many.
+TEST_F(file_util_test, full_disk_write_fails_and_keeps_the_old_copy) {
+    test_support::small_disk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here; the size-limit test covers the failure";
+    fu::set_write_path(disk.path().c_str());
+    put_copy("cfg/save", pattern_bytes(1000, 7));
+    auto folder = std::filesystem::path(copy_path("cfg/save")).parent_path();
+    ASSERT_TRUE(disk.fill());
+    for (std::size_t n : {std::size_t(3000), std::size_t(65536), std::size_t(300000)}) {
+        SCOPED_TRACE(n);
+        auto data = pattern_bytes(n);
+        EXPECT_EQ(fu::write_data("cfg/save", data.data(), std::uint32_t(n), false, false, 4), 0u);
+        EXPECT_EQ(read_file(copy_path("cfg/save")), pattern_bytes(1000, 7));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
 }
 
