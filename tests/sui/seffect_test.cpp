@@ -134,6 +134,15 @@ TEST_F(effects, stop_keeps_the_clocks_running_and_clear_removes_waiting_children
     EXPECT_EQ(w->get_ref(), 1);
 }
 
+TEST_F(effects, elapsed_time_survives_the_wrap_of_the_32_bit_clock) {
+    tick.set(0xFFFF'FFFFull - 99);  // 100 ms before the UI clock wraps
+    w->move_to(0, 100, 0, 1000);
+    frame();
+    frame(500);
+    EXPECT_EQ(sui::smanager::get_cur_time(), 400u);
+    EXPECT_EQ(w->get_x(), 50);
+}
+
 // Native functions a script uses to act on the widget held in an upvalue.
 int clear_create_and_drop(lua_State* L) {
     auto* target = static_cast<box*>(lua_touserdata(L, lua_upvalueindex(1)));

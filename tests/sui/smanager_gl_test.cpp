@@ -5,12 +5,10 @@
 
 #include <array>
 
-#include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
-#include "platform/engine/gl_state.h"
-#include "platform/engine/shader_cache.h"
 #include "sui/smanager.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_scene.h"
 
 namespace {
 
@@ -41,33 +39,18 @@ struct panel : sui::sbase {
 class ui_drawing : public ::testing::Test {
 protected:
     test_support::gl_context ctx{W, H};
-    engine::gl_view view;
-    engine::scene* root = nullptr;
+    test_support::gl_scene scene;
     sui::smanager& m = sui::smanager::get_instance();
 
     void SetUp() override {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
-        engine::gl_state::invalidate();
-        ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
-        engine::draw_primitives::init();
-        view.set_frame_size(W, H);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
-        d.start_animation();
-        root = new engine::scene();
-        root->set_content_size({W, H});
-        d.run_with_scene(root);
-        root->add_child(&m);
+        scene.start(W, H);
+        scene.root()->add_child(&m);
     }
     void TearDown() override {
         m.clear();
-        root->remove_child(&m);
-        auto& d = engine::director::get_instance();
-        d.end();
-        d.main_loop();
-        d.set_open_gl_view(nullptr);
-        root->del_ref();
+        scene.root()->remove_child(&m);
+        scene.stop();
     }
     void expect_pixel(int x, int y, rgba want) {
         rgba got = ctx.pixel(x, y);
@@ -83,7 +66,7 @@ TEST_F(ui_drawing, the_frame_draws_the_normal_layer_in_order_then_the_top_layer)
     blue->show_top();  // asked first, still drawn last
     red->show();
     green->show();
-    engine::director::get_instance().main_loop();
+    scene.frame();
 
     expect_pixel(5, 5, {255, 0, 0, 255});
     expect_pixel(35, 35, {0, 255, 0, 255});  // the later widget of the normal layer is above
@@ -93,7 +76,7 @@ TEST_F(ui_drawing, the_frame_draws_the_normal_layer_in_order_then_the_top_layer)
 
     // draw_only: the one element drawn.
     m.set_draw_only(green);
-    engine::director::get_instance().main_loop();
+    scene.frame();
     expect_pixel(5, 5, {0, 0, 0, 0});
     expect_pixel(25, 25, {0, 255, 0, 255});
     m.set_draw_only(nullptr);
