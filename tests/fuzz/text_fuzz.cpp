@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the UI's text routines: the character walk, counting, cutting, wide
-// strings, GBK/UTF-8 conversion and measuring through the glyph cache (a fake renderer on the
-// headless GL surface). Every cut must be a head of the text and no walk may pass its end.
+// strings, GBK/UTF-8 conversion, measuring through the glyph cache (a fake renderer on the headless GL
+// surface) and a label's layout. Every cut must be a head of the text, no walk may pass its end, and
+// a layout's line breaks must be ascending glyph indexes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/engine/gl_view.h"
 #include "sui/font_resources_manager.h"
 #include "sui/font_util.h"
+#include "sui/slabel.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
 
@@ -68,6 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sui::convert(text.c_str(), converted, "GBK", "UTF-8") != 0 && converted != "kept") __builtin_trap();
     converted = "kept";
     if (sui::convert(text.c_str(), converted, "UTF-8", "GBK") != 0 && converted != "kept") __builtin_trap();
+
+    // A label laid out single-line and then multi-line in a narrow fixed box, and drawn.
+    auto* label = new sui::slabel();
+    label->set_text(text.c_str());
+    label->set_is_multiline(true);
+    label->set_width(int(size % 40));
+    label->set_layout(int(size % 0x80));
+    int last = -1;
+    for (int b : label->get_line_breaks()) {
+        if (b < last || std::size_t(b) > label->get_glyph_items().size()) __builtin_trap();
+        last = b;
+    }
+    if (label->get_glyph_items().size() > text.size()) __builtin_trap();
+    label->draw();
+    label->del_ref();
 
     // Keep the cache small across runs.
     sui::font_resources_manager::get_instance().clear();

@@ -21,6 +21,7 @@
 #include "platform/engine/texture_cache.h"
 #include "sui/font_resources_manager.h"
 #include "sui/font_util.h"
+#include "sui/sui_frame.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
 
@@ -252,9 +253,10 @@ TEST_F(glyph_cache, idle_atlases_are_released_after_the_keep_time) {
     cache.update(215500);
     EXPECT_EQ(cache.get_atlases().size(), 0u);
 
+    // Keep time 0: freed at the next check, here the UI's frame step.
     cache.keep_time = 0;
     layout({"C"});
-    cache.update(216000);
+    sui::update_ui_frame(216000, 16);
     EXPECT_EQ(cache.get_atlases().size(), 0u);
 }
 

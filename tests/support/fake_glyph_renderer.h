@@ -1,7 +1,7 @@
 // test_support::fake_glyph_renderer: a glyph renderer for the text tests. Every text renders as a
 // w x h block (per-text sizes can be set) whose pixels all hold one value per text, the text's first
-// byte (so the glyph of "A" is 65 everywhere, R = G = B = A); texts marked empty render as a 0 x 0
-// picture. It counts the renders, and installs itself as the cache's renderer while it lives.
+// byte (so the glyph of "A" is 65 everywhere, R = G = B = A) unless value is set; texts marked empty render
+// as a 0 x 0 picture. It counts the renders, and installs itself as the cache's renderer while it lives.
 #pragma once
 
 #include <map>
@@ -31,7 +31,9 @@ public:
         if (empty.count(t)) w = h = 0;
         out.width = w;
         out.height = h;
-        unsigned char v = t.empty() ? 0 : static_cast<unsigned char>(t[0]);
+        unsigned char v = value >= 0  ? static_cast<unsigned char>(value)
+                          : t.empty() ? 0
+                                      : static_cast<unsigned char>(t[0]);
         out.rgba.assign(std::size_t(w) * std::size_t(h) * 4, v);
         return true;
     }
@@ -40,6 +42,7 @@ public:
 
     std::map<std::string, std::pair<int, int>> sizes;
     std::set<std::string> empty;
+    int value = -1;  // when 0 to 255, every pixel of every text
     int renders = 0;
     std::vector<std::string> texts;  // every text asked for, in order
     std::string last_font;

@@ -1,9 +1,13 @@
 #include "sui/sbase_factory.h"
 
+#include "sui/slabel.h"
+
 namespace sui {
 
 sbase* sbase_factory::create_sbase(sui_type type) {
     switch (type) {
+        case sui_type_label:
+            return new slabel(sui_type_label);
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:

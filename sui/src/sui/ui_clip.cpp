@@ -45,8 +45,6 @@ ui_clip::ui_clip(const engine::rect& box) {
     changed_ = true;
 }
 
-ui_clip::ui_clip() = default;
-
 ui_clip::~ui_clip() {
     if (!changed_) return;
     if (was_enabled_)

@@ -14,8 +14,6 @@ class ui_clip {
 public:
     // Clips to box (screen points). When another box is active the clip is the overlap of both.
     explicit ui_clip(const engine::rect& box);
-    // No own box: only a box already in force applies (the whole frame when none is).
-    ui_clip();
     ~ui_clip();
     ui_clip(const ui_clip&) = delete;
     ui_clip& operator=(const ui_clip&) = delete;
