@@ -12,6 +12,7 @@
 
 #include "platform/android/android_log.h"
 #include "sui/stexture_manager.h"
+#include "sui/sui_frame.h"
 #include "sui/sui_release_manager.h"
 #include "tests/sui/texture_fixture.h"
 #include "tests/support/manual_tick.h"
@@ -215,6 +216,28 @@ TEST_F(stexture_gl, counters_fall_only_with_the_last_engine_reference) {
     EXPECT_EQ(manager.load_texture_ex(p.data(), 0, sui::stexture_type_png, "x", 0), nullptr);
     EXPECT_EQ(manager.load_texture(""), nullptr);
     EXPECT_EQ(manager.load_texture(p.data(), unsigned(p.size()), sui::stexture_type(10)), nullptr);
+}
+
+TEST_F(stexture_gl, the_ui_frame_loads_lazy_textures_before_the_release_queue_runs) {
+    auto& queue = sui::sui_release_manager::get_instance();
+    queue.clear();
+    std::vector<std::string> log;
+    recorder r{&log, "r"};
+    engine::texture2d* proto = nullptr;
+    unsigned pid = 0;
+    // The only holder lets go as soon as the texture is in: the same frame's queue step destroys it.
+    r.then = [&](stexture* t) {
+        proto = t->get_prototype();
+        pid = proto->get_pid();
+        t->del_ref();
+    };
+    stexture* t = texture_at(1);
+    manager.add_lazy_loaded_listener(t, &r);
+    sui::update_ui_frame(0, 16);
+    EXPECT_EQ(log, std::vector<std::string>{"r:loaded"});
+    ASSERT_NE(proto, nullptr);
+    EXPECT_FALSE(engine::texture2d::is_live(proto) && proto->get_pid() == pid);
+    EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST(stexture_counters, estimated_bytes_by_pixel_format) {

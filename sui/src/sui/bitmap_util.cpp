@@ -1,5 +1,6 @@
 #include "sui/bitmap_util.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -11,11 +12,16 @@ namespace sui {
 namespace {
 
 bitmap_util::create_hook g_create_hook = nullptr;
+std::atomic<bitmap_util::create_hook> g_decode_hook{nullptr};
 
 }  // namespace
 
 void bitmap_util::set_create_hook(create_hook hook) {
     g_create_hook = hook;
+}
+
+void bitmap_util::set_decode_hook(create_hook hook) {
+    g_decode_hook.store(hook);
 }
 
 bitmap_util::bitmap_type bitmap_util::get_bitmap_type(const char* name) {
@@ -56,6 +62,7 @@ std::uint32_t bitmap_util::headed_body(const unsigned char* data, std::uint32_t 
 bool bitmap_util::decode(const unsigned char* data, std::uint32_t length, int type, bitmap_info& info,
                          bool allow_tga) {
     if (!data || length == 0) return false;
+    if (create_hook hook = g_decode_hook.load()) hook();
     switch (type) {
         case bitmap_type_png:
         case bitmap_type_jpg: {

@@ -84,10 +84,12 @@ public:
     // width x height of a decoded image; 0 otherwise.
     static int get_acreage(const bitmap_info& info);
 
-    // Test seam: called at the start of every create_texture, so that tests on a hand-driven tick can
-    // give each texture a cost in milliseconds. Null (the default) calls nothing.
+    // Test seams: called at the start of every create_texture (GL thread), so that tests on a
+    // hand-driven tick can give each texture a cost in milliseconds, and of every decode (on the thread
+    // that decodes), so that tests can hold a decode. Null (the default) calls nothing.
     using create_hook = void (*)();
     static void set_create_hook(create_hook hook);
+    static void set_decode_hook(create_hook hook);
 
 private:
     // Decodes data as type (tga allowed when allow_tga); the layout rule is applied by the callers.
