@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/file_header.h"
+#include "core/file_util.h"
 #include "core/mem_stream.h"
 #include "core/singleton.h"
 
@@ -20,7 +21,7 @@ const char* script_file_process(clib::sistream* stream) {
 int run_script_file(const char* path) {
     if (!path || !*path) return 0;
     clib::simem_stream stream;
-    if (!clib::read_logical_file(path, stream)) return 0;
+    if (!clib::file_util::read_whole(path, clib::file_util::lookup_copy_asset_database, stream)) return 0;
     // Plain or headed, the bytes already read are what runs, wherever they came from.
     const char* text = script_file_process(&stream);
     if (!text) return 0;

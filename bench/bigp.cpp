@@ -1,7 +1,9 @@
 // Opening and reading 1,000 small entries from a packed file database against reading the same files
 // from a folder: both by logical name, the folder as the writable copies of the names (what the game
 // reads when the files are not packed). The "ratio" line is the database's time over the folder's (below
-// 1: the database is faster).
+// 1: the database is faster). The named_ pair goes through the logical-name lookup the game uses
+// (fsize, then clib::file::open and a read) with the size cache on: named_copies finds each name's
+// writable copy, named_entries finds names that only the registered database holds.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "core/file.h"
 #include "core/file_cache_manager.h"
 #include "core/file_db.h"
 #include "core/file_util.h"
@@ -22,6 +25,7 @@ constexpr int entry_count = 1000;
 struct fixture {
     std::string root;
     std::vector<std::string> names;
+    std::vector<std::string> packed_names;  // only in the database
     clib::ref_ptr<clib::file_read_db> db;
 
     fixture() {
@@ -34,6 +38,8 @@ struct fixture {
             names.push_back("res/item_" + std::to_string(i) + ".dat");
             bytes.assign(200 + (i * 37) % 1800, char(i));
             writer.add(names.back().c_str(), bytes.data(), bytes.size());
+            packed_names.push_back("pk/item_" + std::to_string(i) + ".dat");
+            writer.add(packed_names.back().c_str(), bytes.data(), bytes.size());
             clib::file_util::write_data(names.back().c_str(), bytes.data(), std::uint32_t(bytes.size()),
                                         false, true, 4);
         }
@@ -43,8 +49,13 @@ struct fixture {
         if (writer.save(db_path.c_str()) == 0) std::abort();
         db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
         if (!db->load("bench.bigp")) std::abort();
+        if (!clib::file_db_manager::get_instance().add(db.get())) std::abort();
+        clib::file_cache_manager::get_instance().set_on(true);
     }
-    ~fixture() { std::filesystem::remove_all(root); }
+    ~fixture() {
+        clib::file_db_manager::get_instance().remove(db.get());
+        std::filesystem::remove_all(root);
+    }
 };
 
 fixture& shared() {
@@ -99,13 +110,39 @@ void bigp_entries_pages_held(benchmark::State& state) {
     read_entries(state, true);
 }
 
+void open_by_name(benchmark::State& state, const std::vector<std::string>& names) {
+    std::size_t total = 0;
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            total += std::size_t(clib::file_util::fsize(name.c_str(), false));
+            clib::file f;
+            if (!f.open(name.c_str(), "rb")) std::abort();
+            total += f.read_uint();
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * entry_count);
+}
+
+void named_copies(benchmark::State& state) {
+    open_by_name(state, shared().names);
+}
+void named_entries(benchmark::State& state) {
+    open_by_name(state, shared().packed_names);
+}
+
 BENCHMARK(folder_files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(named_copies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(named_entries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bigp_entries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bigp_entries_pages_held)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(
-        argc, argv, {{"bigp_entries", "folder_files"}, {"bigp_entries_pages_held", "folder_files"}});
+    return bench::run_with_ratios(argc, argv,
+                                  {{"bigp_entries", "folder_files"},
+                                   {"bigp_entries_pages_held", "folder_files"},
+                                   {"named_copies", "folder_files"},
+                                   {"named_entries", "folder_files"}});
 }

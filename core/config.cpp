@@ -6,10 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/file_db.h"
-#include "core/file_stream.h"
 #include "core/file_util.h"
 #include "core/limits.h"
+#include "core/mem_stream.h"
 
 namespace clib {
 namespace {
@@ -29,20 +28,6 @@ bool key_fits(const char* key) {
 }  // namespace
 
 config config::simply_config_;
-
-bool read_logical_file(const char* name, simem_stream& out) {
-    if (!name || !*name) return false;
-    sifmem_stream file;
-    if (file.open(name)) return out.reset(file.get_current_point(), file.avaible(), true);
-    auto entry = ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(name));
-    if (!entry) return false;
-    const std::uint32_t size = entry->get_file_size();
-    if (size > max_input_alloc) return false;
-    if (size == 0) return out.reset(nullptr, 0, true);
-    if (!out.reset(size)) return false;
-    char* dst = reinterpret_cast<char*>(out.get_writable_data());
-    return entry->get_data(0, size, dst) == size;
-}
 
 bool config_group::add(const char* key, const char* value) {
     if (!key || !value) return false;
@@ -146,7 +131,7 @@ bool config::open(const char* path) {
     clear();
     modified_ = false;
     simem_stream text;
-    if (!read_logical_file(path, text)) {
+    if (!file_util::read_whole(path, file_util::lookup_copy_asset_database, text)) {
         if (file_util::fexist(path, false)) return false;
         // A new file starts as an empty writable copy, where its settings will be saved.
         clib::string real;

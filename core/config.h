@@ -103,10 +103,4 @@ void set_config_int(const char* group, const char* key, int value, const char* f
 // False when the open fails or the value is refused; otherwise the result of saving the file.
 bool set_config_string(const char* group, const char* key, const char* value, const char* file);
 
-// The whole content of a logical name, from the first place that holds it: the writable copy, the
-// packaged asset (both through clib::sifmem_stream), else the entry of the lookup database. The bytes
-// go into an owned buffer of out, read from its start. False when the name is nowhere or cannot be
-// read whole. Used by the settings files and the script loader.
-bool read_logical_file(const char* name, simem_stream& out);
-
 }  // namespace clib

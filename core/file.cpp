@@ -27,16 +27,15 @@ bool file::open(const char* name, const char* mode) {
         if (file_) written_name_ = name;
         return file_ != nullptr;
     }
-    int size = 0;
-    clib::string path;
-    if (!file_util::fsize(name, size, path)) return false;
-    if (!path.empty()) {
-        file_ = std::fopen(path.c_str(), mode_.c_str());
+    file_util::location where;
+    if (!file_util::locate(name, file_util::lookup_copy_database_asset, where)) return false;
+    if (where.kind == file_util::location_copy) {
+        file_ = std::fopen(where.path.c_str(), mode_.c_str());
         // A mode that writes ("r+b", "a") changes the copy: the cache forgets the name when it closes.
         if (file_ && mode_.find_first_of("+a") != clib::string::npos) written_name_ = name;
         return file_ != nullptr;
     }
-    in_memory_ = file_util::read_entry_or_asset(name, true, [this](std::uint32_t n) {
+    in_memory_ = file_util::read_located(name, where, [this](std::uint32_t n) {
         return memory_.reset(n) ? reinterpret_cast<char*>(memory_.get_writable_data()) : nullptr;
     });
     if (!in_memory_) memory_.clear();

@@ -1,12 +1,13 @@
-// clib::file_cache_manager: the process-wide cache of logical-name sizes. For each name it keeps three
+// clib::file_cache_manager: the process-wide memo of logical-name sizes. For each name it keeps three
 // sizes: the packaged asset (res), the writable copy (write) and the lookup database's entry (page);
-// file_cache_not_probed (-87) means not probed yet, -1 absent. Real paths are cached too, with only
-// the write value used. The cache is off until the application switches it on; while it is off every
-// lookup probes again and nothing is stored.
+// file_cache_not_probed (-87) means not probed yet, -1 absent. Real paths are kept too, with only the
+// write value used. It only remembers: clib::file_util probes the sources (file_util::locate) and
+// stores what it found here. The memo is off until the application switches it on; while it is off
+// get answers nothing probed and store keeps nothing.
 //
 // Threading: any thread. The map is read and written under one mutex; the probes run outside it. Each
-// clearing operation starts a new generation, and a probe that overlapped a clear does not store what
-// it found, so a size probed while a file was being written never outlives the clear that follows it.
+// clearing operation starts a new generation, and a store whose get came before a clear keeps nothing,
+// so a size probed while a file was being written never outlives the clear that follows it.
 #pragma once
 
 #include <atomic>
@@ -35,14 +36,12 @@ public:
     void set_on(bool on) { on_.store(on, std::memory_order_release); }
     bool is_on() const { return on_.load(std::memory_order_acquire); }
 
-    // The three sizes of a name (is_path false) or the size on disk of a real path (is_path true, only
-    // write is filled). A null or empty name gives -1 for all three.
-    void fsize(const char* name, int& res, int& write, int& page, bool is_path);
-    // The write size when >= 0, else the res size when >= 0, else the page size when >= 0, else -1.
-    int fsize(const char* name, bool is_path);
-    bool fexist(const char* name, bool is_path) { return fsize(name, is_path) != -1; }
-    // Each value is not -1 (a value not probed counts as present).
-    void fexist(const char* name, bool& res, bool& write, bool& page);
+    // Copies the name's entry into info (every value not probed when there is none or the memo is off)
+    // and returns the generation to hand to store.
+    std::uint64_t get(const char* name, _file_cache_info& info);
+    // Keeps info as the name's entry (inserted or replaced) when the memo is on and nothing was cleared
+    // since the get that returned generation.
+    void store(const char* name, const _file_cache_info& info, std::uint64_t generation);
 
     // These do nothing while the cache is off.
     void clear_cache(const char* name);

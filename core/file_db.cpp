@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/file_cache_manager.h"
+#include "core/file_util.h"
 #include "core/limits.h"
 #include "core/mem_stream.h"
 
@@ -245,11 +246,10 @@ file_read_db::~file_read_db() {
 
 bool file_read_db::load(const char* name) {
     if (!name) return false;
-    int size = -1;
-    clib::string path;
-    if (!file_util::fsize(name, size, path) || path.empty()) return false;
+    file_util::location where;
+    if (!file_util::locate(name, file_util::lookup_copy, where)) return false;
     ref_ptr<file_util::gfile_map> map = ref_ptr<file_util::gfile_map>::adopt(new file_util::gfile_map);
-    if (!map || !map->load(path.c_str())) return false;
+    if (!map || !map->load(where.path.c_str())) return false;
     // The real size of the open file, not the cached one: everything below is checked against it.
     std::int64_t real = map->get_file_size();
     if (real < std::int64_t(file_util::file_header::serial_size + file_db_header::tail_size)) return false;
@@ -455,15 +455,20 @@ file_chunk_wrap* file_db_manager::find_file(const char* name) {
 file_chunk_wrap* file_db_manager::find_file(const char* name, file_read_db*& db) {
     db = nullptr;
     if (!name) return nullptr;
-    ref_ptr<file_read_db> first;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (dbs_.empty()) return nullptr;
-        first = dbs_.begin()->second;
-    }
-    file_chunk_wrap* wrap = first->get_chunk_wrap(name);
+    ref_ptr<file_read_db> first = lookup_db();
+    file_chunk_wrap* wrap = first ? first->get_chunk_wrap(name) : nullptr;
     if (wrap) db = first.get();
     return wrap;
+}
+
+file_chunk_wrap* file_db_manager::find_file(const math::md5long& digest) {
+    ref_ptr<file_read_db> first = lookup_db();
+    return first ? first->get_chunk_wrap(digest) : nullptr;
+}
+
+ref_ptr<file_read_db> file_db_manager::lookup_db() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dbs_.empty() ? ref_ptr<file_read_db>() : dbs_.begin()->second;
 }
 
 void file_write_db::set_base_path(const char* folder) {

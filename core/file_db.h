@@ -23,7 +23,7 @@
 #include <mutex>
 
 #include "core/file_header.h"
-#include "core/file_util.h"
+#include "core/file_map.h"
 #include "core/math.h"
 #include "core/memory_allocator.h"
 #include "core/object.h"
@@ -227,9 +227,13 @@ public:
     // is held.
     file_chunk_wrap* find_file(const char* name);
     file_chunk_wrap* find_file(const char* name, file_read_db*& db);
+    // The same by the digest of the name (math::md5 in its numeric form).
+    file_chunk_wrap* find_file(const math::md5long& digest);
     void dispose() {}
 
 private:
+    // The lookup database with a reference for the caller, or none.
+    ref_ptr<file_read_db> lookup_db();
     using db_map = std::map<clib::string, ref_ptr<file_read_db>, std::less<>,
                             memory_allocator<std::pair<const clib::string, ref_ptr<file_read_db>>>>;
     std::mutex mutex_;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/file_map.h"
 #include "core/file_util.h"
 #include "core/limits.h"
 
@@ -16,10 +17,9 @@ sifstream::~sifstream() {
 bool sifstream::open(const char* name) {
     sifstream::close();
     if (!name) return false;
-    int size = 0;
-    clib::string path;
-    if (!file_util::fsize(name, size, path) || path.empty()) return false;
-    file_ = std::fopen(path.c_str(), "rb");
+    file_util::location where;
+    if (!file_util::locate(name, file_util::lookup_copy, where)) return false;
+    file_ = std::fopen(where.path.c_str(), "rb");
     struct stat st;
     if (!file_ || ::fstat(fileno(file_), &st) != 0) {
         sifstream::close();
@@ -66,16 +66,15 @@ bool sifstream::skip_point(std::size_t n) {
 bool sifmem_stream::open(const char* name) {
     close();
     if (!name) return false;
-    int size = 0;
-    clib::string path;
-    if (!file_util::fsize(name, size, path)) return false;
-    if (path.empty()) {
-        loaded_ = file_util::read_entry_or_asset(name, false, [this](std::uint32_t n) {
+    file_util::location where;
+    if (!file_util::locate(name, file_util::lookup_copy_asset, where)) return false;
+    if (where.kind == file_util::location_asset) {
+        loaded_ = file_util::read_located(name, where, [this](std::uint32_t n) {
             return inner_.reset(n) ? reinterpret_cast<char*>(inner_.get_writable_data()) : nullptr;
         });
     } else {
         auto map = ref_ptr<file_util::gfile_map>::adopt(new file_util::gfile_map);
-        std::int64_t real = map && map->load(path.c_str()) ? map->get_file_size() : -1;
+        std::int64_t real = map && map->load(where.path.c_str()) ? map->get_file_size() : -1;
         if (real == 0) {
             loaded_ = true;
         } else if (real > 0 && std::uint64_t(real) <= max_input_alloc) {

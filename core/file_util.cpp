@@ -14,6 +14,7 @@
 #include "core/file_db.h"
 #include "core/limits.h"
 #include "core/math.h"
+#include "core/mem_stream.h"
 #include "core/memory_manager.h"
 #include "platform/android/asset_source.h"
 
@@ -158,6 +159,88 @@ bool remove_contents(int dirfd, const clib::string& path) {
     return ok;
 }
 
+// A logical name and its digest, computed at most once per lookup and kept in the location.
+struct name_key {
+    const char* name;
+    location& where;
+
+    const math::md5long& digest() {
+        if (!where.digested) {
+            math::md5(name, std::strlen(name), where.digest.first, where.digest.second);
+            where.digested = true;
+        }
+        return where.digest;
+    }
+    clib::string write_path() { return g_write_path_() + math::md5_path(digest()); }
+};
+
+// The sizes of a name in its three places, from the memo, probing what it does not know in the order
+// writable copy, packaged asset, database entry (each only when the one before is absent) and storing
+// what was probed. A database entry found by the probe is handed to entry when it is given.
+_file_cache_info probe(name_key& key, ref_ptr<file_chunk_wrap>* entry) {
+    _file_cache_info info;
+    if (!key.name || !*key.name) {
+        info.res = info.write = info.page = -1;
+        return info;
+    }
+    file_cache_manager& memo = file_cache_manager::get_instance();
+    const std::uint64_t generation = memo.get(key.name, info);
+    bool probed = false;
+    if (info.write == file_cache_not_probed) {
+        info.write = file_cache_manager::_fsize(key.write_path().c_str());
+        probed = true;
+    }
+    if (info.write == -1 && info.res == file_cache_not_probed) {
+        info.res = platform::android_fsize(key.name);
+        probed = true;
+    }
+    if (info.res == -1 && info.page == file_cache_not_probed) {
+        auto found = ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(key.digest()));
+        info.page = found ? int(found->get_file_size()) : -1;
+        if (entry) *entry = std::move(found);
+        probed = true;
+    }
+    if (probed) memo.store(key.name, info, generation);
+    return info;
+}
+
+// The size on disk of a real path, through the memo (only its write value is used).
+int probe_path(const char* path) {
+    if (!path || !*path) return -1;
+    file_cache_manager& memo = file_cache_manager::get_instance();
+    _file_cache_info info;
+    const std::uint64_t generation = memo.get(path, info);
+    if (info.write == file_cache_not_probed) {
+        info.write = file_cache_manager::_fsize(path);
+        memo.store(path, info, generation);
+    }
+    return info.write;
+}
+
+// Reads a real file whole (its size as it is now).
+bool read_copy(const char* path, const std::function<char*(std::uint32_t)>& buffer_for) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && std::uint64_t(st.st_size) <= max_input_alloc;
+    if (ok) {
+        const auto size = std::uint32_t(st.st_size);
+        char* buffer = buffer_for(size);
+        ok = buffer || size == 0;
+        std::uint32_t done = 0;
+        while (ok && done < size) {
+            ssize_t n = ::read(fd, buffer + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                ok = false;
+            else
+                done += std::uint32_t(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 enum entry_kind { entry_folder, entry_file };
 
 bool list_entries(const char* path, clib::list<clib::string>& out, entry_kind kind, bool recursive) {
@@ -222,20 +305,132 @@ int get_temp_path(const char* name, clib::string& out) {
     return 1;
 }
 
-bool fsize(const char* name, int& size, clib::string* path) {
-    int res, write, page;
-    file_cache_manager::get_instance().fsize(name, res, write, page, false);
-    if (write >= 0) {
-        size = write;
-        if (path) get_write_path(name, *path);
-    } else if (res >= 0) {
-        size = res;
-    } else if (page >= 0) {
-        size = page;
-        if (path) path->clear();
-    } else {
-        return false;
+location::location() = default;
+location::~location() = default;
+location::location(location&&) noexcept = default;
+location& location::operator=(location&&) noexcept = default;
+
+bool locate(const char* name, lookup_order order, location& where) {
+    where = location();
+    if (!name || !*name) return false;
+    name_key key{name, where};
+    if (order == lookup_database) {
+        where.entry =
+            ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(key.digest()));
+        if (!where.entry) return false;
+        where.kind = location_database;
+        where.size = int(where.entry->get_file_size());
+        return true;
     }
+    ref_ptr<file_chunk_wrap> probed;
+    _file_cache_info info = probe(key, &probed);
+    if (info.write >= 0) {
+        where.kind = location_copy;
+        where.size = info.write;
+        where.path = key.write_path();
+        return true;
+    }
+    switch (order) {
+        case lookup_copy_asset_database:
+            if (info.res >= 0) {
+                where.kind = location_asset;
+                where.size = info.res;
+            } else if (info.page >= 0) {
+                where.kind = location_database;
+                where.size = info.page;
+                where.entry = std::move(probed);
+            }
+            break;
+        case lookup_copy_database_asset:
+            if (info.res < 0 && info.page < 0) break;
+            // The database is asked as it is now, ahead of the asset that the memo may have found.
+            where.entry = probed ? std::move(probed)
+                                 : ref_ptr<file_chunk_wrap>::adopt(
+                                       file_db_manager::get_instance().find_file(key.digest()));
+            if (where.entry) {
+                where.kind = location_database;
+                where.size = int(where.entry->get_file_size());
+            } else if (info.res >= 0) {
+                where.kind = location_asset;
+                where.size = info.res;
+            }
+            break;
+        case lookup_copy_asset:
+            if (info.res >= 0) {
+                where.kind = location_asset;
+                where.size = info.res;
+            }
+            break;
+        case lookup_copy:
+        case lookup_database:
+            break;
+    }
+    return where.kind != location_none;
+}
+
+bool read_located(const char* name, location& where, const std::function<char*(std::uint32_t)>& buffer_for) {
+    switch (where.kind) {
+        case location_copy:
+            return read_copy(where.path.c_str(), buffer_for);
+        case location_asset: {
+            int size = where.size;
+            if (!name || size < 1 || std::uint32_t(size) > max_input_alloc) return false;
+            char* buffer = buffer_for(std::uint32_t(size));
+            return buffer && platform::android_file_data(name, buffer, size) == 1;
+        }
+        case location_database: {
+            if (!where.entry && name && *name) {
+                name_key key{name, where};
+                where.entry =
+                    ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(key.digest()));
+            }
+            if (!where.entry) return false;
+            std::uint32_t size = where.entry->get_file_size();
+            if (size > max_input_alloc) return false;
+            char* buffer = buffer_for(size);
+            if (!buffer && size > 0) return false;
+            char* dst = buffer;
+            return size == 0 || where.entry->get_data(0, size, dst) == size;
+        }
+        case location_none:
+            break;
+    }
+    return false;
+}
+
+bool read_whole(const char* name, lookup_order order, const std::function<char*(std::uint32_t)>& buffer_for) {
+    location where;
+    if (!locate(name, order, where)) return false;
+    if (read_located(name, where, buffer_for)) return true;
+    // A copy or an asset that cannot be read leaves the database entry of the name.
+    if (order != lookup_copy_asset_database || where.kind == location_database) return false;
+    location entry;
+    entry.kind = location_database;
+    entry.digest = where.digest;
+    entry.digested = where.digested;
+    return read_located(name, entry, buffer_for);
+}
+
+bool read_whole(const char* name, lookup_order order, simem_stream& out) {
+    bool read = read_whole(name, order, [&out](std::uint32_t n) -> char* {
+        if (n == 0) {
+            out.reset(nullptr, 0, false);
+            return nullptr;
+        }
+        return out.reset(n) ? reinterpret_cast<char*>(out.get_writable_data()) : nullptr;
+    });
+    if (!read) out.reset(nullptr, 0, true);
+    return read;
+}
+
+bool fsize(const char* name, int& size, clib::string* path) {
+    location where;
+    if (!locate(name, lookup_copy_asset_database, where)) return false;
+    size = where.size;
+    if (path && where.kind == location_copy)
+        *path = std::move(where.path);
+    else if (path && where.kind == location_database)
+        path->clear();
     return true;
 }
 
@@ -254,17 +449,21 @@ bool fexist(const char* name, clib::string& path) {
 
 int fsize(const char* name, bool is_path) {
     if (!name) return -1;
-    if (!is_path) return file_cache_manager::get_instance().fsize(name, false);
+    if (!is_path) {
+        int size = -1;
+        return fsize(name, size, nullptr) ? size : -1;
+    }
     // The write root is tested first: it may lie below the read root. Real paths below it are probed as
     // the files they are (their rest is already a hashed name).
     if (!after_root(name, g_write_path_())) {
         if (const char* rest = after_root(name, g_read_path_())) {
-            int res, write, page;
-            file_cache_manager::get_instance().fsize(rest, res, write, page, false);
+            location unused;
+            name_key key{rest, unused};
+            int res = probe(key, nullptr).res;
             return res == file_cache_not_probed ? platform::android_fsize(rest) : res;
         }
     }
-    return file_cache_manager::get_instance().fsize(name, true);
+    return probe_path(name);
 }
 
 bool fexist(const char* name, bool is_path) {
@@ -272,12 +471,21 @@ bool fexist(const char* name, bool is_path) {
 }
 
 bool fsize(const char* name, int& write, int& res, int& page) {
-    file_cache_manager::get_instance().fsize(name, res, write, page, false);
+    location unused;
+    name_key key{name, unused};
+    _file_cache_info info = probe(key, nullptr);
+    write = info.write;
+    res = info.res;
+    page = info.page;
     return true;
 }
 
 bool fexist(const char* name, bool& write, bool& res, bool& page) {
-    file_cache_manager::get_instance().fexist(name, res, write, page);
+    int w, r, p;
+    fsize(name, w, r, p);
+    write = w != -1;
+    res = r != -1;
+    page = p != -1;
     return true;
 }
 
@@ -366,38 +574,16 @@ bool list_file(const char* path, clib::list<clib::string>& out) {
     return list_entries(path, out, entry_file, false);
 }
 
-bool read_entry_or_asset(const char* name, bool with_database,
-                         const std::function<char*(std::uint32_t)>& buffer_for) {
-    if (!name) return false;
-    if (with_database) {
-        file_read_db* db = nullptr;
-        ref_ptr<file_chunk_wrap> entry =
-            ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(name, db));
-        if (entry) {
-            std::uint32_t size = entry->get_file_size();
-            if (size > max_input_alloc) return false;
-            char* buffer = buffer_for(size);
-            if (!buffer && size > 0) return false;
-            char* dst = buffer;
-            return size == 0 || entry->get_data(0, size, dst) == size;
-        }
-    }
-    int size = platform::android_fsize(name);
-    if (size < 1 || std::uint32_t(size) > max_input_alloc) return false;
-    char* buffer = buffer_for(std::uint32_t(size));
-    return buffer && platform::android_file_data(name, buffer, size) == 1;
-}
-
 bool fcopy(const char* source, const char* destination) {
     if (!source || !destination) return false;
-    clib::string from, to;
-    int size;
-    if (!fsize(source, size, from)) return false;
+    location from;
+    if (!locate(source, lookup_copy_database_asset, from)) return false;
+    clib::string to;
     get_write_path(destination, to);
     mkfiledir(to.c_str(), true);
     bool copied = false;
-    if (!from.empty()) {
-        std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (from.kind == location_copy) {
+        std::FILE* in = std::fopen(from.path.c_str(), "rb");
         if (!in) return false;
         copied = copy_file_to(in, to);
         std::fclose(in);
@@ -405,7 +591,7 @@ bool fcopy(const char* source, const char* destination) {
         memory_manager& mm = memory_manager::shared();
         char* block = nullptr;
         std::uint32_t length = 0;
-        bool read = read_entry_or_asset(source, true, [&](std::uint32_t n) {
+        bool read = read_located(source, from, [&](std::uint32_t n) {
             length = n;
             block = static_cast<char*>(mm.get_memory(n ? n : 1));
             return block;
@@ -472,91 +658,6 @@ std::uint32_t read_data(void* buffer, std::uint32_t length, std::FILE* file) {
         done += std::uint32_t(n);
     }
     return done;
-}
-
-std::atomic<int> gmap_object::obj_count_{0};
-
-gmap_object::gmap_object(int fd) : fd_(fd) {
-    obj_count_.fetch_add(1, std::memory_order_relaxed);
-}
-
-gmap_object::~gmap_object() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    obj_count_.fetch_sub(1, std::memory_order_relaxed);
-}
-
-gmap_object* gmap_object::create_gmap_object(const char* path) {
-    if (!path) return nullptr;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    gmap_object* object = new gmap_object(fd);
-    if (!object) ::close(fd);
-    return object;
-}
-
-void gmap_object::release_gmap_object(const char*, gmap_object* object) {
-    if (object) object->del_ref();
-}
-
-gfile_map::gfile_map(const char* path) {
-    if (path) path_ = path;
-}
-
-gfile_map::~gfile_map() = default;
-
-bool gfile_map::load(const char* path) {
-    if (path) {
-        path_ = path;
-        object_ = ref_ptr<gmap_object>::adopt(gmap_object::create_gmap_object(path));
-    } else if (!object_ && !path_.empty()) {
-        object_ = ref_ptr<gmap_object>::adopt(gmap_object::create_gmap_object(path_.c_str()));
-    }
-    return bool(object_);
-}
-
-std::int64_t gfile_map::get_file_size() const {
-    struct stat st;
-    if (!object_ || ::fstat(object_->get_fd(), &st) != 0) return -1;
-    return st.st_size;
-}
-
-std::uint32_t gfile_map::get_page_size() {
-    static const std::uint32_t size = [] {
-        long system = ::sysconf(_SC_PAGESIZE);
-        return system > 65535 ? std::uint32_t(system) : 65536u;
-    }();
-    return size;
-}
-
-gmap_region::gmap_region(gfile_map* map, _file_mode_ mode, std::uint64_t offset, std::uint64_t length)
-    : offset_(offset), mode_(mode), map_(map) {
-    std::uint32_t page = gfile_map::get_page_size();
-    start_ = offset - offset % page;
-    size_ = offset + length - start_;
-    std::int64_t real = map ? map->get_file_size() : -1;
-    // The window must lie inside the file as it is now: touching a mapped page beyond the end of a file
-    // kills the process.
-    if (real < 0 || length == 0 || offset > std::uint64_t(real) || length > std::uint64_t(real) - offset) {
-        size_ = 0;
-        return;
-    }
-    void* m = ::mmap(nullptr, std::size_t(size_), PROT_READ, MAP_PRIVATE, map->get_fd(), off_t(start_));
-    if (m == MAP_FAILED) {
-        size_ = 0;
-        return;
-    }
-    address_ = m;
-}
-
-gmap_region::~gmap_region() {
-    if (address_) ::munmap(address_, std::size_t(size_));
-}
-
-void* gmap_region::get_data(std::uint64_t i) const {
-    std::uint64_t lead = offset_ - start_;
-    if (!address_ || i >= size_ - lead) return nullptr;
-    return static_cast<char*>(address_) + lead + i;
 }
 
 }  // namespace file_util

@@ -1,6 +1,7 @@
-// clib::file_util: the three path roots, logical names and their real paths, the existence and size
-// lookups (through clib::file_cache_manager), the folder and file operations the updater and the
-// scripts use, and the read-only memory mapping classes.
+// clib::file_util: the three path roots, logical names and their real paths, the one resolver of
+// logical names (locate, with the sizes it probes remembered by clib::file_cache_manager), whole-file
+// reads on top of it, and the folder and file operations the updater and the scripts use. The mapping
+// classes are in core/file_map.h.
 //
 // A logical name ("ui/login.sui") lives in up to three places: its writable copy (write root + the
 // name's hashed path form), the packaged asset of that name, and the entry of that name in the lookup
@@ -10,16 +11,65 @@
 // other function may be called from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 
+#include "core/math.h"
 #include "core/memory_allocator.h"
 #include "core/object.h"
 
 namespace clib {
+
+class file_chunk_wrap;
+class simem_stream;
+
 namespace file_util {
+
+// Where a logical name is looked for, in which order; the first place that has it wins. Each lookup
+// first asks the size memo (writable copy, then packaged asset, then database entry, probing what it
+// does not know), so a name the memo knows as absent is absent in every order.
+enum lookup_order {
+    lookup_copy_asset_database,  // sizes and existence; whole reads of settings, scripts, descriptions
+    lookup_copy_database_asset,  // clib::file opened for reading, fcopy's source
+    lookup_copy_asset,           // clib::sifmem_stream: a database entry is not read there
+    lookup_copy,                 // clib::sifstream: the writable copy only
+    lookup_database,             // the lookup database's entry only (no memo)
+};
+
+enum location_kind { location_none, location_copy, location_asset, location_database };
+
+// What locate found: the kind of place, the size there, the writable copy's real path (location_copy),
+// and for location_database a reference on the entry handle. The orders that read the database take
+// the entry; lookup_copy_asset_database, which mostly answers sizes, holds it only when this lookup
+// probed it, and read_located takes it otherwise through the name's digest kept here, so that no call
+// digests a name twice.
+struct location {
+    location();
+    ~location();
+    location(location&&) noexcept;
+    location& operator=(location&&) noexcept;
+
+    location_kind kind = location_none;
+    int size = -1;
+    clib::string path;
+    ref_ptr<file_chunk_wrap> entry;
+    math::md5long digest;  // the name's digest, valid when digested
+    bool digested = false;
+};
+
+// Finds the name by the order; false (where.kind location_none) when no place of the order has it or
+// the name is null or empty. The only place that probes the three sources.
+bool locate(const char* name, lookup_order order, location& where);
+// Reads the name whole, from where locate(name, order) finds it, into the buffer that buffer_for(size)
+// returns (a null buffer refuses a non-empty read). False when it is nowhere, the size exceeds
+// clib::max_input_alloc, an asset is empty, or fewer bytes than the size were read. In the order
+// lookup_copy_asset_database a copy or asset that cannot be read falls back to the database entry.
+bool read_whole(const char* name, lookup_order order, const std::function<char*(std::uint32_t)>& buffer_for);
+// The same into an owned buffer of out, read from its start.
+bool read_whole(const char* name, lookup_order order, simem_stream& out);
+// Reads what locate found (the name is the one it was given).
+bool read_located(const char* name, location& where, const std::function<char*(std::uint32_t)>& buffer_for);
 
 // Roots: used as prefixes without change, so each should end with "/". A null text is ignored.
 void set_read_path(const char* path);
@@ -79,11 +129,6 @@ bool list_file(const char* path, clib::list<clib::string>& out);
 // the destination's writable copy. The source is opened first; the destination is replaced only by a
 // complete copy; its folder is created. True when every byte was copied.
 bool fcopy(const char* source, const char* destination);
-// Reads the name's database entry (when with_database and the lookup database has one), else its
-// packaged asset, whole into the buffer that buffer_for(size) returns (a null buffer refuses). False
-// when neither exists, the size exceeds clib::max_input_alloc, or fewer bytes than the size were read.
-bool read_entry_or_asset(const char* name, bool with_database,
-                         const std::function<char*(std::uint32_t)>& buffer_for);
 // Renames the old name's writable copy to the new name's (creating its folder); the new name's old copy
 // is replaced only when the rename succeeds. fmove is the same. False for a null name.
 bool frename(const char* old_name, const char* new_name);
@@ -100,73 +145,6 @@ std::uint32_t write_data(const char* name_or_path, const void* data, std::uint32
 // bytes moved; 0 for a null file or buffer.
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file);
 std::uint32_t read_data(void* buffer, std::uint32_t length, std::FILE* file);
-
-// Stored by a region and never used: every mapping is read-only and private.
-enum _file_mode_ { file_mode_read = 0 };
-
-// One open read-only descriptor (-1 after closing). Any thread may create and release one.
-class gmap_object : public refobject {
-public:
-    // A new object (one reference for the caller), or 0 when the file cannot be opened.
-    static gmap_object* create_gmap_object(const char* path);
-    static void release_gmap_object(const char* path, gmap_object* object);
-    // Live objects in the process.
-    static int get_count() { return obj_count_.load(std::memory_order_relaxed); }
-
-    int get_fd() const { return fd_; }
-    ~gmap_object() override;
-
-private:
-    explicit gmap_object(int fd);
-    int fd_;
-    static std::atomic<int> obj_count_;
-};
-
-// A file to be mapped: its path and its shared descriptor. One thread loads it; loaded, any thread may
-// map regions of it.
-class gfile_map : public refobject {
-public:
-    explicit gfile_map(const char* path = nullptr);
-    ~gfile_map() override;
-    // With a path: opens that file (dropping the descriptor held before) and keeps the path. With a null
-    // path: opens the kept path unless a descriptor is held. True when a descriptor is held.
-    bool load(const char* path);
-    const clib::string& get_file_path() const { return path_; }
-    // The current size of the open file (fstat), -1 without a descriptor.
-    std::int64_t get_file_size() const;
-    int get_fd() const { return object_ ? object_->get_fd() : -1; }
-    // The system page size when it is larger than 65535, else 65536.
-    static std::uint32_t get_page_size();
-
-private:
-    clib::string path_;
-    ref_ptr<gmap_object> object_;
-};
-
-// A read-only, private mapping of [offset, offset + length) of a loaded map; the window starts at
-// offset rounded down to the map page size. The range must lie inside the file's real size, else
-// nothing is mapped and every get_data answers 0. Holds a reference on the map. Any thread.
-class gmap_region : public refobject {
-public:
-    gmap_region(gfile_map* map, _file_mode_ mode, std::uint64_t offset, std::uint64_t length);
-    ~gmap_region() override;
-    // The address of the byte at offset + i, or 0 when nothing is mapped or it lies outside the window.
-    void* get_data(std::uint64_t i) const;
-    void* get_address() const { return address_; }
-    std::uint64_t get_start_offset() const { return start_; }
-    std::uint64_t get_data_offset() const { return offset_; }
-    std::uint64_t get_size() const { return size_; }
-    _file_mode_ get_mode() const { return mode_; }
-    int flush() { return 0; }
-
-private:
-    void* address_ = nullptr;
-    std::uint64_t start_ = 0;
-    std::uint64_t offset_ = 0;
-    std::uint64_t size_ = 0;
-    _file_mode_ mode_;
-    ref_ptr<gfile_map> map_;
-};
 
 }  // namespace file_util
 }  // namespace clib

@@ -3,6 +3,7 @@
 // libmd's MD5 header (the system's <md5.h>).
 #include <md5.h>
 
+#include <atomic>
 #include <boost/crc.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -28,6 +29,8 @@ std::uint32_t read_le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
+
+std::atomic<std::uint64_t> digests_computed{0};
 
 inline std::uint32_t mix(std::uint32_t h, std::uint32_t v) {
     return h ^ (v + 0x9E3779B9u + (h << 6) + (h >> 2));
@@ -63,6 +66,7 @@ std::uint32_t hash_value(const md5long& key) {
 
 bool md5_raw(const void* data, std::size_t length, unsigned char out[16]) {
     if (!data || length == 0) return false;
+    digests_computed.fetch_add(1, std::memory_order_relaxed);
     MD5_CTX ctx;
     MD5Init(&ctx);
     MD5Update(&ctx, static_cast<const std::uint8_t*>(data), length);
@@ -139,10 +143,31 @@ bool is_all_number(const char* text, std::size_t length) {
     return true;
 }
 
+std::uint64_t md5_count() {
+    return digests_computed.load(std::memory_order_relaxed);
+}
+
 clib::string md5_path(const char* name) {
-    clib::string hex;
-    if (!name || !*name || !md5(name, std::strlen(name), hex)) return clib::string();
-    return hex.substr(0, 16) + "/" + hex.substr(16);
+    md5long digest;
+    if (!name || !*name || !md5(name, std::strlen(name), digest.first, digest.second)) return clib::string();
+    return md5_path(digest);
+}
+
+clib::string md5_path(const md5long& digest) {
+    static const char digits[] = "0123456789abcdef";
+    char text[33];
+    std::uint64_t halves[2] = {digest.first, digest.second};
+    char* out = text;
+    for (int h = 0; h < 2; ++h) {
+        // Bytes in digest order: the numeric halves hold them little-endian.
+        for (int i = 0; i < 8; ++i) {
+            unsigned byte = unsigned(halves[h] >> (8 * i)) & 0xFFu;
+            *out++ = digits[byte >> 4];
+            *out++ = digits[byte & 15];
+        }
+        if (h == 0) *out++ = '/';
+    }
+    return clib::string(text, 33);
 }
 
 std::uint32_t hash_value(const char* text) {

@@ -32,6 +32,9 @@ int md5(const void* data, std::size_t length, std::uint32_t& a, std::uint32_t& b
 const unsigned char* md5_byte(const void* data, std::size_t length);
 // The raw digest into out (16 bytes); false for empty input.
 bool md5_raw(const void* data, std::size_t length, unsigned char out[16]);
+// How many digests every form above has computed in this process (relaxed; a seam for tests that check
+// how often a lookup digests a name).
+std::uint64_t md5_count();
 
 // 32 hexadecimal digits (either case) to the digest's numeric forms; 0 unless exactly 32 hex digits.
 int str_to_md5(const char* text, std::uint64_t& first, std::uint64_t& second);
@@ -44,6 +47,8 @@ bool is_all_number(const char* text, std::size_t length);
 // The hashed path form of a logical name: its MD5 as 16 lowercase hex digits, "/", the other 16.
 // An empty or null name gives an empty text.
 clib::string md5_path(const char* name);
+// The same form from a name's digest (md5 of the name in its numeric form).
+clib::string md5_path(const md5long& digest);
 
 // Hash-table hash of a text up to its first NUL.
 std::uint32_t hash_value(const char* text);

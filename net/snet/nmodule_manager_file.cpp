@@ -2,8 +2,6 @@
 // or through the task worker, and writing description files.
 #include <memory>
 
-#include "core/file_db.h"
-#include "core/file_stream.h"
 #include "core/file_util.h"
 #include "core/limits.h"
 #include "core/mem_stream.h"
@@ -19,23 +17,10 @@ namespace {
 // The whole content of a logical name in a buffer of our own (it is unscrambled in place): the written
 // copy or packaged asset, else the entry of the lookup database.
 bool fetch(const char* name, clib::vector<unsigned char>& out) {
-    if (!name) return false;
-    sifmem_stream file;
-    if (file.open(name)) {
-        const std::size_t size = file.avaible();
-        const unsigned char* bytes = file.get_bytes(size);
-        if (size && !bytes) return false;
-        out.assign(bytes, bytes + size);
-        return true;
-    }
-    ref_ptr<file_chunk_wrap> entry =
-        ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(name));
-    if (!entry) return false;
-    const std::uint64_t size = entry->get_file_size();
-    if (size > max_input_alloc) return false;
-    out.resize(std::size_t(size));
-    char* dst = reinterpret_cast<char*>(out.data());
-    return entry->get_data(0, size, dst) == size;
+    return file_util::read_whole(name, file_util::lookup_copy_asset_database, [&out](std::uint32_t n) {
+        out.resize(n);
+        return reinterpret_cast<char*>(out.data());
+    });
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/file.h"
 #include "core/file_cache_manager.h"
+#include "core/file_map.h"
+#include "core/mem_stream.h"
 #include "tests/support/file_root.h"
 #include "tests/support/small_disk.h"
 
@@ -78,6 +81,113 @@ TEST_F(file_util_test, lookup_precedence) {
     // Removing the writable copy uncovers the asset.
     EXPECT_TRUE(fu::fremove("all/three", false));
     EXPECT_EQ(fu::fsize("all/three", false), 22);
+}
+
+// Which place each lookup order takes, by the places that hold the name.
+TEST_F(file_util_test, locate_by_order) {
+    put_copy("all/three", pattern_bytes(11));
+    put_asset("all/three", pattern_bytes(22));
+    put_asset("asset/db", pattern_bytes(22));
+    put_asset("asset/only", pattern_bytes(22));
+    ASSERT_NE(register_db("pkg/a.bigp", {{"all/three", pattern_bytes(33)},
+                                         {"asset/db", pattern_bytes(33)},
+                                         {"db/only", pattern_bytes(33)}}),
+              nullptr);
+    using k = fu::location_kind;
+    struct row {
+        const char* name;
+        k existence, read, whole_file, copy_only, database;
+    };
+    const row rows[] = {
+        {"all/three", fu::location_copy, fu::location_copy, fu::location_copy, fu::location_copy,
+         fu::location_database},
+        {"asset/db", fu::location_asset, fu::location_database, fu::location_asset, fu::location_none,
+         fu::location_database},
+        {"asset/only", fu::location_asset, fu::location_asset, fu::location_asset, fu::location_none,
+         fu::location_none},
+        {"db/only", fu::location_database, fu::location_database, fu::location_none, fu::location_none,
+         fu::location_database},
+        {"no/where", fu::location_none, fu::location_none, fu::location_none, fu::location_none,
+         fu::location_none},
+    };
+    const int size_of[] = {-1, 11, 22, 33};  // by kind
+    for (const row& r : rows) {
+        const std::pair<fu::lookup_order, k> cases[] = {{fu::lookup_copy_asset_database, r.existence},
+                                                        {fu::lookup_copy_database_asset, r.read},
+                                                        {fu::lookup_copy_asset, r.whole_file},
+                                                        {fu::lookup_copy, r.copy_only},
+                                                        {fu::lookup_database, r.database}};
+        for (const auto& [order, want] : cases) {
+            SCOPED_TRACE(std::string(r.name) + " order " + std::to_string(order));
+            fu::location where;
+            EXPECT_EQ(fu::locate(r.name, order, where), want != fu::location_none);
+            EXPECT_EQ(where.kind, want);
+            EXPECT_EQ(where.size, size_of[want]);
+            EXPECT_EQ(std::string(where.path.c_str()), want == fu::location_copy ? copy_path(r.name) : "");
+            if (order != fu::lookup_copy_asset_database) {
+                EXPECT_EQ(bool(where.entry), want == fu::location_database)
+                    << "the reading orders hold the entry";
+            }
+        }
+    }
+    fu::location where;
+    EXPECT_FALSE(fu::locate(nullptr, fu::lookup_copy_asset_database, where));
+    EXPECT_FALSE(fu::locate("", fu::lookup_database, where));
+}
+
+// Each call digests the name once at most, whichever places it probes: the writable copy's path and
+// the database entry come from the same digest.
+TEST_F(file_util_test, one_digest_per_call) {
+    ASSERT_NE(register_db("pkg/a.bigp", {{"db/entry", pattern_bytes(40, 4)}}), nullptr);
+    for (bool memo : {true, false}) {
+        SCOPED_TRACE(memo ? "memo on" : "memo off");
+        clib::file_cache_manager::get_instance().set_on(memo);
+        clib::file_cache_manager::get_instance().clear_all();
+        std::uint64_t before = clib::math::md5_count();
+        EXPECT_EQ(fu::fsize("db/entry", false), 40);
+        EXPECT_EQ(clib::math::md5_count() - before, 1u) << "fsize";
+
+        before = clib::math::md5_count();
+        clib::file f;
+        ASSERT_TRUE(f.open("db/entry", "rb"));
+        EXPECT_EQ(clib::math::md5_count() - before, 1u) << "file::open";
+        std::vector<char> want = pattern_bytes(40, 4);
+        EXPECT_EQ(f.read_char(), want[0]);
+
+        before = clib::math::md5_count();
+        std::vector<char> got;
+        EXPECT_TRUE(fu::read_whole("db/entry", fu::lookup_copy_asset_database, [&got](std::uint32_t n) {
+            got.resize(n);
+            return got.data();
+        }));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(clib::math::md5_count() - before, 1u) << "read_whole";
+    }
+    clib::file_cache_manager::get_instance().set_on(true);
+}
+
+// A writable copy that cannot be read: the whole read of settings and scripts falls back to the
+// database entry, while the reading order of clib::file fails on the copy, as each always did.
+TEST_F(file_util_test, read_whole_falls_back_only_in_its_order) {
+    std::filesystem::create_directories(copy_path("cfg/x"));  // a folder where the copy would be
+    ASSERT_NE(register_db("pkg/a.bigp", {{"cfg/x", pattern_bytes(9, 5)}}), nullptr);
+    std::vector<char> got;
+    auto into = [&got](std::uint32_t n) {
+        got.resize(n);
+        return got.data();
+    };
+    EXPECT_TRUE(fu::read_whole("cfg/x", fu::lookup_copy_asset_database, into));
+    EXPECT_EQ(got, pattern_bytes(9, 5));
+    EXPECT_FALSE(fu::read_whole("cfg/x", fu::lookup_copy_database_asset, into));
+
+    put_copy("cfg/empty", {});
+    clib::simem_stream out;
+    EXPECT_TRUE(fu::read_whole("cfg/empty", fu::lookup_copy_asset_database, out));
+    EXPECT_EQ(out.avaible(), 0u);
+    put_asset("cfg/empty_asset", {});
+    EXPECT_FALSE(fu::read_whole("cfg/empty_asset", fu::lookup_copy_asset, out))
+        << "an empty asset reads as none";
+    EXPECT_FALSE(fu::read_whole("cfg/none", fu::lookup_copy_asset_database, out));
 }
 
 TEST_F(file_util_test, real_paths_are_probed_as_paths) {
