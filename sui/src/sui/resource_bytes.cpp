@@ -6,21 +6,24 @@ namespace sui {
 
 bool find_resource(const char* name, resource_place& place) {
     place = resource_place();
-    if (!name || !*name) return false;
-    // fsize leaves the path untouched for an asset and empties it for a database entry.
-    const char untouched[] = "\x01";
-    clib::string path(untouched);
-    int size = -1;
-    if (!clib::file_util::fsize(name, size, path) || size < 0) return false;
-    if (path == untouched) {
-        place.kind = resource_asset;
-    } else if (path.empty()) {
-        place.kind = resource_database;
-    } else {
-        place.kind = resource_copy;
-        place.path = path;
+    clib::file_util::location where;
+    if (!clib::file_util::locate(name, clib::file_util::lookup_copy_asset_database, where) || where.size < 0)
+        return false;
+    switch (where.kind) {
+        case clib::file_util::location_copy:
+            place.kind = resource_copy;
+            place.path = where.path;
+            break;
+        case clib::file_util::location_asset:
+            place.kind = resource_asset;
+            break;
+        case clib::file_util::location_database:
+            place.kind = resource_database;
+            break;
+        case clib::file_util::location_none:
+            return false;
     }
-    place.size = size;
+    place.size = where.size;
     return true;
 }
 
@@ -81,7 +84,10 @@ bool resource_bytes::open(const char* name, const resource_place& place, std::in
             break;
         }
         case resource_asset: {
-            bool read = clib::file_util::read_entry_or_asset(name, false, [&](std::uint32_t n) {
+            clib::file_util::location asset;
+            asset.kind = clib::file_util::location_asset;
+            asset.size = int(place.size);
+            bool read = clib::file_util::read_located(name, asset, [&](std::uint32_t n) {
                 copy_.resize(n);
                 return reinterpret_cast<char*>(copy_.data());
             });

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/file_db.h"
+#include "core/file_map.h"
 #include "core/file_util.h"
 #include "core/memory_allocator.h"
 #include "core/object.h"
