@@ -147,6 +147,14 @@ bool image::init_with_image_data(const unsigned char* data, std::size_t length, 
     return true;
 }
 
+void image::take_pixels(unsigned char* block, int width, int height, bool alpha) {
+    free_data();
+    data_ = block;
+    width_ = width;
+    height_ = height;
+    has_alpha_ = alpha;
+}
+
 bool image::init_with_image_file(const char* path, std::size_t skip, image_format format) {
     unsigned char* bytes = nullptr;
     std::size_t length = 0;

@@ -35,6 +35,10 @@ public:
     const unsigned char* get_data() const { return data_; }
     // Frees the pixels (after a texture was made of them).
     void free_data();
+    // Takes width x height pixels (RGBA with alpha, else RGB) in a block of the shared memory manager,
+    // which the image frees from now on; the old pixels are freed. A null block or a size of 0 leaves
+    // the image empty with that size (a text of no width).
+    void take_pixels(unsigned char* block, int width, int height, bool alpha);
 
 private:
     unsigned char* data_ = nullptr;
