@@ -21,6 +21,7 @@
 #include "platform/engine/texture_cache.h"
 #include "sui/font_resources_manager.h"
 #include "sui/font_util.h"
+#include "sui/reload_texture_manager.h"
 #include "sui/sui_frame.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
@@ -289,11 +290,24 @@ TEST_F(glyph_cache, a_lost_atlas_is_rebuilt_on_its_first_lookup_with_the_same_pi
     view.set_design_resolution_size(W, H, engine::resolution_policy_exact_fit);
     EXPECT_EQ(draw_atlas(atlas), before);
 
-    // Dropping the GL data (as the reload does) and rebuilding gives the same again.
-    atlas->release_gl_data();
+    // The GL reload drops and re-renders the atlases as one of its texture families.
+    auto& reload = sui::reload_texture_manager::get_instance();
+    reload.clear_all_textures();
+    EXPECT_FALSE(atlas->has_gl_texture());
     EXPECT_EQ(sui::g_font_tex_count, base_count);
-    cache.create_font_texture(atlas);
+    reload.reload_all_textures();
+    EXPECT_TRUE(atlas->has_gl_texture());
     EXPECT_EQ(sui::g_font_tex_count, base_count + 1);
+    EXPECT_EQ(draw_atlas(atlas), before);
+
+    // Over frames, after another context loss.
+    ASSERT_TRUE(ctx.recreate());
+    rebuild_gl_state();
+    reload.smooth_reload_all_textures(22, nullptr, nullptr);
+    EXPECT_FALSE(atlas->has_gl_texture());
+    for (int frame = 0; frame < 5 && reload.get_total() != 0; ++frame) reload.update(0);
+    EXPECT_EQ(reload.get_total(), 0);
+    EXPECT_TRUE(atlas->has_gl_texture());
     EXPECT_EQ(draw_atlas(atlas), before);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine/gl_state.h"
 #include "platform/engine/texture2d.h"
 #include "sui/glyph_renderer.h"
+#include "sui/reload_texture_manager.h"
 #include "sui/view_scale.h"
 
 namespace sui {
@@ -198,6 +199,10 @@ font_resources_manager& font_resources_manager::get_instance() {
     return clib::singleton<font_resources_manager>::get_instance();
 }
 
+font_resources_manager::font_resources_manager() {
+    reload_texture_manager::get_instance().add_provider(this);
+}
+
 bool font_resources_manager::start_create_texture() {
     return current_ == nullptr;
 }
@@ -241,6 +246,7 @@ bool font_resources_manager::create_font(const char* font, int size, std::uint64
             }
             auto* data = new font_texture_data(size);
             atlases_.emplace(atlas, data);
+            by_key_.emplace(atlas->get_pid(), atlas);
             current_ = atlas;
             current_data_ = data;
         }
@@ -283,6 +289,7 @@ void font_resources_manager::remove_atlas(font_texture* atlas, font_texture_data
         if (it != index_.end() && it->second == &item) index_.erase(it);
     }
     if (current_ == atlas) end_create_texture();
+    by_key_.erase(atlas->get_pid());
     delete data;
     atlas->del_ref();
 }
@@ -316,6 +323,7 @@ void font_resources_manager::clear() {
     atlases_.clear();
     for (auto& [atlas, data] : atlases) remove_atlas(atlas, data);
     index_.clear();
+    by_key_.clear();
     end_create_texture();
 }
 
@@ -326,6 +334,32 @@ bool font_resources_manager::contains(const font_texture* atlas) const {
 void font_resources_manager::create_font_texture(font_texture* atlas) {
     auto it = atlases_.find(atlas);
     if (it != atlases_.end()) atlas->rebuild(*it->second);
+}
+
+font_texture* font_resources_manager::atlas_of(texture_key key) const {
+    auto it = by_key_.find(key);
+    return it == by_key_.end() ? nullptr : it->second;
+}
+
+void font_resources_manager::list_textures(clib::vector<texture_key>& out) {
+    for (const auto& [atlas, data] : atlases_) out.push_back(atlas->get_pid());
+}
+
+void font_resources_manager::drop_gl_data(texture_key key) {
+    if (font_texture* atlas = atlas_of(key)) atlas->release_gl_data();
+}
+
+bool font_resources_manager::has_gl_texture(texture_key key) {
+    font_texture* atlas = atlas_of(key);
+    return atlas && atlas->has_gl_texture();
+}
+
+bool font_resources_manager::still_held(texture_key key) {
+    return atlas_of(key) != nullptr;
+}
+
+void font_resources_manager::render(texture_key key) {
+    if (font_texture* atlas = atlas_of(key)) create_font_texture(atlas);
 }
 
 }  // namespace sui

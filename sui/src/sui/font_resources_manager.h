@@ -15,6 +15,7 @@
 
 #include "core/memory_allocator.h"
 #include "core/object.h"
+#include "sui/texture_provider.h"
 
 namespace engine {
 class texture2d;
@@ -131,9 +132,14 @@ private:
     int row_height_ = 0;
 };
 
-class font_resources_manager {
+// The cache registers itself with the GL reload as the provider of the atlases; an atlas's key is its
+// object id.
+class font_resources_manager : public texture_provider {
 public:
     static font_resources_manager& get_instance();
+    font_resources_manager();
+    font_resources_manager(const font_resources_manager&) = delete;
+    font_resources_manager& operator=(const font_resources_manager&) = delete;
 
     // True when no current atlas is set. Called before a text is laid out.
     bool start_create_texture();
@@ -164,6 +170,13 @@ public:
     // Renders every glyph of a held atlas again (after its GL data was dropped).
     void create_font_texture(font_texture* atlas);
 
+    // The atlases as textures of the GL reload.
+    void list_textures(clib::vector<texture_key>& out) override;
+    void drop_gl_data(texture_key key) override;
+    bool has_gl_texture(texture_key key) override;
+    bool still_held(texture_key key) override;
+    void render(texture_key key) override;
+
     unsigned keep_time = 15000;
     clib::string default_font_name{"Thonburi-Bold"};
 
@@ -178,8 +191,10 @@ private:
     };
 
     void remove_atlas(font_texture* atlas, font_texture_data* data);
+    font_texture* atlas_of(texture_key key) const;
 
     clib::map<font_texture*, font_texture_data*> atlases_;
+    clib::map<texture_key, font_texture*> by_key_;
     // Every cached glyph by (size, key): its record in its atlas's table.
     clib::map<glyph_id, const font_item_data*, glyph_id_hash> index_;
     font_texture* current_ = nullptr;
