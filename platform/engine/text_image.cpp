@@ -230,36 +230,17 @@ private:
         auto found = faces_.find(key);
         if (found != faces_.end() && found->second.face) return found->second.face;
         face_entry e;
-        int size = 0;
-        clib::string path;
-        if (!clib::file_util::fsize(name, size, path)) return nullptr;
         auto into = [&e](std::uint32_t n) {
             e.bytes.resize(n);
             return reinterpret_cast<char*>(e.bytes.data());
         };
-        bool read = !path.empty() ? read_path(path.c_str(), e.bytes)
-                                  : clib::file_util::read_entry_or_asset(name, false, into) ||
-                                        clib::file_util::read_entry_or_asset(name, true, into);
+        bool read = clib::file_util::read_whole(name, clib::file_util::lookup_copy_asset_database, into);
         if (!read || e.bytes.empty()) return nullptr;
         if (FT_New_Memory_Face(library_, e.bytes.data(), FT_Long(e.bytes.size()), 0, &e.face) != 0)
             return nullptr;
         face_entry& kept = faces_[key];
         kept = std::move(e);
         return kept.face;
-    }
-
-    static bool read_path(const char* path, std::vector<unsigned char>& out) {
-        std::FILE* f = std::fopen(path, "rb");
-        if (!f) return false;
-        long end = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-        bool ok = end > 0 && std::uint64_t(end) <= clib::max_input_alloc && std::fseek(f, 0, SEEK_SET) == 0;
-        if (ok) {
-            out.resize(std::size_t(end));
-            ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-        }
-        std::fclose(f);
-        return ok;
     }
 
     std::mutex mu_;
