@@ -261,6 +261,26 @@ TEST_F(label_test, pixels_show_colour_place_and_clip) {
     EXPECT_EQ(half[1], 0);
 }
 
+TEST_F(label_test, cjk_text_is_drawn_by_the_engine_renderer_from_a_fallback_font) {
+    sui::set_glyph_renderer(nullptr);  // the engine's text to image, default font "Thonburi-Bold"
+    auto l = make("\xE4\xB8\xAD\xE6\x96\x87", 4, 4);  // two CJK characters
+    l->set_font_size(24);
+    ASSERT_EQ(l->get_glyph_items().size(), 2u);
+    draw(l.get());
+    std::vector<std::uint8_t> pixels = ctx.read_pixels();
+    // Ink (lit pixels) within each glyph's columns of the label's box.
+    for (int g = 0; g < 2; ++g) {
+        const sui::font_render_data& item = l->get_glyph_items()[g];
+        EXPECT_GT(item.width, 10) << g;
+        int x0 = 4 + int(item.vertices[0]), x1 = 4 + int(item.vertices[4]);
+        int lit = 0;
+        for (int y = 4; y < 4 + l->get_height(); ++y)
+            for (int x = x0; x < x1; ++x) lit += pixels[(std::size_t(y) * W + x) * 4 + 3] > 128;
+        EXPECT_GT(lit, 20) << "glyph " << g;
+    }
+    sui::set_glyph_renderer(&fake);
+}
+
 TEST_F(label_test, factory_and_gbk_forms) {
     sui::sbase* made = sui::sbase_factory::create_sbase(sui::sui_type_label);
     ASSERT_NE(made, nullptr);
