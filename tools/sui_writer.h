@@ -26,6 +26,26 @@
 
 namespace sui_writer {
 
+// Values of the field types: int, 32-bit unsigned, byte, 16-bit unsigned, float and string.
+inline clib::sio_data i32(int v) {
+    return clib::sio_data(v);
+}
+inline clib::sio_data u32(unsigned v) {
+    return clib::sio_data(v);
+}
+inline clib::sio_data u8(int v) {
+    return clib::sio_data((unsigned char)v);
+}
+inline clib::sio_data u16(int v) {
+    return clib::sio_data((unsigned short)v);
+}
+inline clib::sio_data f32(float v) {
+    return clib::sio_data(v);
+}
+inline clib::sio_data text(const char* v) {
+    return clib::sio_data(v);
+}
+
 // One field of a record: its number and its value.
 using field = std::pair<unsigned, clib::sio_data>;
 

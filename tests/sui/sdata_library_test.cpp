@@ -13,27 +13,20 @@
 using clib::sio_data;
 using sui_writer::fields;
 using sui_writer::frame;
+using sui_writer::i32;
 using sui_writer::list;
+using sui_writer::text;
+using sui_writer::u8;
 
 namespace {
 
-sio_data I(int v) {
-    return sio_data(v);
-}
-sio_data B(int v) {
-    return sio_data((unsigned char)v);
-}
-sio_data S(const char* v) {
-    return sio_data(v);
-}
-
 sio_data named(const char* n) {
-    return fields({{1, S(n)}});
+    return fields({{1, text(n)}});
 }
 
 // A component whose one frame holds a painter referring to an element by name.
 sio_data referring(const char* ref) {
-    return fields({{23, list({frame({{6, fields({{0, B(1)}, {2, S(ref)}})}})})}});
+    return fields({{23, list({frame({{6, fields({{0, u8(1)}, {2, text(ref)}})}})})}});
 }
 
 // A complete library: two textures, three elements and their names.
@@ -41,7 +34,7 @@ sui_writer::library sample() {
     sui_writer::library lib;
     lib.libs = {"common"};
     lib.ress({{0, std::string(40, 'p')}, {1, std::string(30, 'j')}})
-        .elem({{6, named("panel")}, {1, fields({{18, I(1)}, {21, I(8)}})}, {12, named("box")}})
+        .elem({{6, named("panel")}, {1, fields({{18, i32(1)}, {21, i32(8)}})}, {12, named("box")}})
         .names({{"icon", 1}, {"frame", 0}})
         .pain();
     return lib;
@@ -135,7 +128,7 @@ TEST_F(library_test, header_rules_and_the_deletion_of_a_bad_copy) {
         {"LIBS not a list",
          [] {
              auto l = sample();
-             l.libs_raw = sui_writer::encode(I(3));
+             l.libs_raw = sui_writer::encode(i32(3));
              return l.file();
          },
          false},
@@ -193,7 +186,7 @@ TEST_F(library_test, elements_without_records_leave_empty_slots) {
     lib.elem({{16, named("custom")},
               {99, named("unknown")},
               {2, named("label")},
-              {2, I(5)},
+              {2, i32(5)},
               {0x106, named("low_byte_kind")}})
         .names({{"slot3", 3}, {"far", 40}, {"custom", 0}, {"first", 2}, {"second", 2}});
     sui::sdata_library* l = load("k", lib);
@@ -250,7 +243,7 @@ TEST_F(library_test, element_section_lengths_and_counts) {
     EXPECT_EQ(l->get_element_count(), 0u);
     // A count larger than the records there: only the slots read are kept, the rest look empty.
     sui_writer::library many;
-    many.elem({{2, named("a")}}, std::nullopt, I(0x7FFFF));
+    many.elem({{2, named("a")}}, std::nullopt, i32(0x7FFFF));
     l = load("many", many);
     ASSERT_NE(l, nullptr);
     EXPECT_NE(l->get_sdata("a"), nullptr);

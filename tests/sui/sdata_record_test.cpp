@@ -15,55 +15,42 @@ using sui_writer::fields;
 using sui_writer::frame;
 using sui_writer::list;
 using sui_writer::painter;
+using namespace sui_writer;
 
 namespace {
 
-sio_data I(int v) {
-    return sio_data(v);
-}
-sio_data B(int v) {
-    return sio_data((unsigned char)v);
-}
-sio_data H(int v) {
-    return sio_data((unsigned short)v);
-}
-sio_data F(float v) {
-    return sio_data(v);
-}
-sio_data U(unsigned v) {
-    return sio_data(v);
-}
-sio_data S(const char* v) {
-    return sio_data(v);
-}
-
 // The base fields 1 to 16 with distinct values.
 sio_data base_fields() {
-    return fields({{1, S("panel")},
-                   {2, I(100)},
-                   {3, I(50)},
-                   {4, I(-10)},
-                   {5, I(-5)},
-                   {6, B(1)},
-                   {7, B(1)},
-                   {8, S("on_begin")},
-                   {9, S("on_cancel")},
-                   {10, S("on_move")},
-                   {11, S("on_end")},
-                   {12, S("d_start")},
-                   {13, S("d_cancel")},
-                   {14, S("d_enter")},
-                   {15, S("d_out")},
-                   {16, S("d_end")}});
+    return fields({{1, text("panel")},
+                   {2, i32(100)},
+                   {3, i32(50)},
+                   {4, i32(-10)},
+                   {5, i32(-5)},
+                   {6, u8(1)},
+                   {7, u8(1)},
+                   {8, text("on_begin")},
+                   {9, text("on_cancel")},
+                   {10, text("on_move")},
+                   {11, text("on_end")},
+                   {12, text("d_start")},
+                   {13, text("d_cancel")},
+                   {14, text("d_enter")},
+                   {15, text("d_out")},
+                   {16, text("d_end")}});
 }
 
 // The base painter fields 5 to 23 with distinct values.
 const std::vector<sui_writer::field>& painter_base() {
-    static const std::vector<sui_writer::field> f = {
-        {5, S("child")},  {6, I(7)},        {7, I(-8)},       {8, F(2.0f)},         {9, F(0.5f)},
-        {10, B(1)},       {11, B(1)},       {12, B(128)},     {13, B(9)},           {14, B(3)},
-        {15, S("began")}, {16, S("moved")}, {17, S("ended")}, {18, S("cancelled")}, {19, S("ds")},
-        {20, S("dc")},    {21, S("de")},    {22, S("do")},    {23, S("dd")}};
+    static const std::vector<sui_writer::field> f = {{5, text("child")},  {6, i32(7)},
+                                                     {7, i32(-8)},        {8, f32(2.0f)},
+                                                     {9, f32(0.5f)},      {10, u8(1)},
+                                                     {11, u8(1)},         {12, u8(128)},
+                                                     {13, u8(9)},         {14, u8(3)},
+                                                     {15, text("began")}, {16, text("moved")},
+                                                     {17, text("ended")}, {18, text("cancelled")},
+                                                     {19, text("ds")},    {20, text("dc")},
+                                                     {21, text("de")},    {22, text("do")},
+                                                     {23, text("dd")}};
     return f;
 }
 
@@ -146,14 +133,14 @@ TEST_F(record_test, defaults_of_fields_a_file_leaves_out) {
 
 TEST_F(record_test, base_class_takes_its_keys_first) {
     // A flop's keys 18 to 23 land in the component; the flop's own six settings keep their values.
-    auto* f = dynamic_cast<sui::sdata_flop*>(one(17, fields({{18, I(40)},
-                                                             {19, B(0)},
-                                                             {20, I(2)},
-                                                             {21, B(1)},
-                                                             {22, I(3)},
-                                                             {24, I(4)},
-                                                             {25, I(1)},
-                                                             {26, F(12.5f)}})));
+    auto* f = dynamic_cast<sui::sdata_flop*>(one(17, fields({{18, i32(40)},
+                                                             {19, u8(0)},
+                                                             {20, i32(2)},
+                                                             {21, u8(1)},
+                                                             {22, i32(3)},
+                                                             {24, i32(4)},
+                                                             {25, i32(1)},
+                                                             {26, f32(12.5f)}})));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->frame_interval, 40);
     EXPECT_EQ(f->loop, 0);
@@ -171,7 +158,7 @@ TEST_F(record_test, base_class_takes_its_keys_first) {
     EXPECT_FLOAT_EQ(f->scale_step_y, 0.0f);
     // The text box's key 30 after the label's 24: both kept, the text box's decides in the widget.
     auto* t = dynamic_cast<sui::sdata_textbox*>(
-        one(10, fields({{24, B(1)}, {30, B(0)}, {28, H(0x1234)}, {29, B(1)}})));
+        one(10, fields({{24, u8(1)}, {30, u8(0)}, {28, u16(0x1234)}, {29, u8(1)}})));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->multi_line, 1);
     EXPECT_EQ(t->textbox_multi_line, 0);
@@ -180,8 +167,10 @@ TEST_F(record_test, base_class_takes_its_keys_first) {
 }
 
 TEST_F(record_test, values_are_taken_as_raw_payload_bits) {
-    auto* lb = dynamic_cast<sui::sdata_label*>(
-        one(2, fields({{18, S("serif")}, {19, F(18.7f)}, {21, U(0xFF102030u)}, {22, B(0x21)}, {26, I(3)}})));
+    auto* lb = dynamic_cast<sui::sdata_label*>(one(
+        2,
+        fields(
+            {{18, text("serif")}, {19, f32(18.7f)}, {21, u32(0xFF102030u)}, {22, u8(0x21)}, {26, i32(3)}})));
     ASSERT_NE(lb, nullptr);
     EXPECT_EQ(lb->font_name, "serif");
     EXPECT_FLOAT_EQ(lb->font_size, 18.7f);
@@ -191,7 +180,7 @@ TEST_F(record_test, values_are_taken_as_raw_payload_bits) {
     // An int stored under a float key keeps its bits: no conversion.
     EXPECT_EQ(std::bit_cast<std::uint32_t>(lb->border_offset), 3u);
     // A byte key takes the low 8 bits of a wider value; a 16-bit key the low 16.
-    auto* t = dynamic_cast<sui::sdata_textbox*>(one(10, fields({{29, I(0x1FF)}, {28, I(0x12345)}})));
+    auto* t = dynamic_cast<sui::sdata_textbox*>(one(10, fields({{29, i32(0x1FF)}, {28, i32(0x12345)}})));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->password, 0xFF);
     EXPECT_EQ(t->max_length, 0x2345);
@@ -203,8 +192,8 @@ TEST_F(record_test, list_direction_and_spacing) {
         int item_dir, scroll_dir;
     };
     for (const row& r : {row{0x10, 0, 1}, row{0x01, 1, 0}, row{std::nullopt, 0, 1}}) {
-        sio_data m =
-            r.key25 ? fields({{25, B(*r.key25)}, {26, I(4)}, {27, I(6)}}) : fields({{26, I(4)}, {27, I(6)}});
+        sio_data m = r.key25 ? fields({{25, u8(*r.key25)}, {26, i32(4)}, {27, i32(6)}})
+                             : fields({{26, i32(4)}, {27, i32(6)}});
         auto* l = dynamic_cast<sui::sdata_list*>(one(7, m));
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->direction & 0x0F, r.item_dir);
@@ -212,7 +201,8 @@ TEST_F(record_test, list_direction_and_spacing) {
         EXPECT_EQ(l->spacing_x, 4);
         EXPECT_EQ(l->spacing_y, 6);
     }
-    auto* lv = dynamic_cast<sui::sdata_listview*>(one(8, fields({{46, I(3)}, {47, I(4)}, {37, I(12)}})));
+    auto* lv =
+        dynamic_cast<sui::sdata_listview*>(one(8, fields({{46, i32(3)}, {47, i32(4)}, {37, i32(12)}})));
     ASSERT_NE(lv, nullptr);
     EXPECT_EQ(lv->rows, 3);
     EXPECT_EQ(lv->columns, 4);
@@ -259,7 +249,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
     };
     const std::vector<row> rows = {
         {1,
-         {{25, B(1)}, {26, B(1)}},
+         {{25, u8(1)}, {26, u8(1)}},
          [](sui::spainter* p) {
              auto* i = dynamic_cast<sui::spainter_image*>(p);
              ASSERT_NE(i, nullptr);
@@ -267,7 +257,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(i->flip_y, 1);
          }},
         {10,
-         {{25, S("hello")}, {26, I(80)}, {27, I(20)}},
+         {{25, text("hello")}, {26, i32(80)}, {27, i32(20)}},
          [](sui::spainter* p) {
              auto* l = dynamic_cast<sui::spainter_label*>(p);
              ASSERT_NE(l, nullptr);
@@ -276,7 +266,13 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(l->height, 20);
          }},
         {3,
-         {{25, I(1)}, {26, I(2)}, {27, I(30)}, {28, I(40)}, {29, I(3)}, {30, B(1)}, {31, U(0xFF00FF00u)}},
+         {{25, i32(1)},
+          {26, i32(2)},
+          {27, i32(30)},
+          {28, i32(40)},
+          {29, i32(3)},
+          {30, u8(1)},
+          {31, u32(0xFF00FF00u)}},
          [](sui::spainter* p) {
              auto* l = dynamic_cast<sui::spainter_line*>(p);
              ASSERT_NE(l, nullptr);
@@ -289,7 +285,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(l->get_color(), 0xFF00FF00u);
          }},
         {5,
-         {{25, I(-3)}, {26, I(4)}},
+         {{25, i32(-3)}, {26, i32(4)}},
          [](sui::spainter* p) {
              auto* a = dynamic_cast<sui::spainter_animation*>(p);
              ASSERT_NE(a, nullptr);
@@ -307,7 +303,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(c->repeat_count, -1);
          }},
         {13,
-         {{25, B(0)}, {26, I(2)}, {27, B(1)}, {28, I(5)}},
+         {{25, u8(0)}, {26, i32(2)}, {27, u8(1)}, {28, i32(5)}},
          [](sui::spainter* p) {
              auto* c = dynamic_cast<sui::spainter_component*>(p);
              ASSERT_NE(c, nullptr);
@@ -317,7 +313,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(c->repeat_count, 5);
          }},
         {4,
-         {{30, I(100)}, {31, I(0)}, {25, B(0)}},
+         {{30, i32(100)}, {31, i32(0)}, {25, u8(0)}},
          [](sui::spainter* p) {
              auto* g = dynamic_cast<sui::spainter_progress*>(p);
              ASSERT_NE(g, nullptr);
@@ -334,7 +330,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(g->maximum, 100);
          }},
         {15,
-         {{30, I(2)}, {31, I(6)}},
+         {{30, i32(2)}, {31, i32(6)}},
          [](sui::spainter* p) {
              auto* r = dynamic_cast<sui::spainter_richbox*>(p);
              ASSERT_NE(r, nullptr);
@@ -342,7 +338,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(r->item_spacing, 6);
          }},
         {12,
-         {{25, U(0xFF00FF00u)}, {26, U(0x00123456u)}, {27, I(30)}, {28, I(40)}},
+         {{25, u32(0xFF00FF00u)}, {26, u32(0x00123456u)}, {27, i32(30)}, {28, i32(40)}},
          [](sui::spainter* p) {
              auto* r = dynamic_cast<sui::spainter_rectangle*>(p);
              ASSERT_NE(r, nullptr);
@@ -352,7 +348,7 @@ TEST_F(record_test, painter_kinds_own_fields_and_defaults) {
              EXPECT_EQ(r->border_color, 0x00123456u);
          }},
         {18,
-         {{25, I(9)}},
+         {{25, i32(9)}},
          [](sui::spainter* p) {
              EXPECT_EQ(p->get_type(), sui::sui_type_conveyor);
              EXPECT_EQ(p->name, "");
@@ -381,10 +377,10 @@ TEST_F(record_test, rectangle_colour_takes_the_painter_alpha_above_0x00ffffff) {
 }
 
 TEST_F(record_test, frames_end_at_the_first_that_fails) {
-    sio_data good = frame({{1, fields({{5, S("a")}})}, {12, fields({{5, S("b")}})}});
+    sio_data good = frame({{1, fields({{5, text("a")}})}, {12, fields({{5, text("b")}})}});
     sio_data unknown_kind = frame({{1, fields({})}, {16, fields({})}});
     auto* c = dynamic_cast<sui::sdata_component*>(
-        one(6, fields({{23, list({good, I(5), good, unknown_kind, good})}})));
+        one(6, fields({{23, list({good, i32(5), good, unknown_kind, good})}})));
     ASSERT_NE(c, nullptr);
     // The int entry is skipped; the frame with kind 16 ends the list; the frames before it stay.
     ASSERT_EQ(c->frames.size(), 2u);
@@ -394,9 +390,9 @@ TEST_F(record_test, frames_end_at_the_first_that_fails) {
 
     // A map without key 25 fails the frame; a key 25 that is not a list gives a frame without painters;
     // a pair whose second entry is not a map is skipped.
-    sio_data no_25 = fields({{24, I(1)}});
-    sio_data not_list = fields({{25, I(3)}});
-    sio_data skip_pair = fields({{25, list({I(1), I(7), I(12), fields({{5, S("kept")}})})}});
+    sio_data no_25 = fields({{24, i32(1)}});
+    sio_data not_list = fields({{25, i32(3)}});
+    sio_data skip_pair = fields({{25, list({i32(1), i32(7), i32(12), fields({{5, text("kept")}})})}});
     c = dynamic_cast<sui::sdata_component*>(one(6, fields({{23, list({not_list, skip_pair, no_25, good})}})));
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->frames.size(), 2u);
@@ -407,7 +403,7 @@ TEST_F(record_test, frames_end_at_the_first_that_fails) {
 
 TEST_F(record_test, progress_thumb_and_list_indicators) {
     auto* g = dynamic_cast<sui::sdata_process*>(
-        one(4, fields({{25, I(3)}, {26, I(-2)}, {28, painter(1, fields({{5, S("thumb")}}))}})));
+        one(4, fields({{25, i32(3)}, {26, i32(-2)}, {28, painter(1, fields({{5, text("thumb")}}))}})));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->thumb_x, 3);
     EXPECT_EQ(g->thumb_y, -2);
@@ -415,9 +411,9 @@ TEST_F(record_test, progress_thumb_and_list_indicators) {
     EXPECT_EQ(g->thumb->name, "thumb");
 
     auto* l = dynamic_cast<sui::sdata_list*>(
-        one(7, fields({{28, fields({{1, I(7)}, {15, painter(12, fields({{5, S("bar")}}))}})},
+        one(7, fields({{28, fields({{1, i32(7)}, {15, painter(12, fields({{5, text("bar")}}))}})},
                        {29, fields({{15, painter(16, fields({}))}})},
-                       {30, I(4)},
+                       {30, i32(4)},
                        {32, fields({})}})));
     ASSERT_NE(l, nullptr);
     ASSERT_NE(l->indicators[0], nullptr);
@@ -447,13 +443,13 @@ TEST_F(record_test, progress_thumb_and_list_indicators) {
 TEST_F(record_test, image_texture_by_index_with_a_repeated_key) {
     // An encoded map may repeat a key: the later valid index replaces the earlier texture.
     clib::sdata_map_writer* w = clib::sdata_map_writer::create();
-    w->write(I(18), I(0));
-    w->write(I(18), I(5));
-    w->write(I(18), I(1));
+    w->write(i32(18), i32(0));
+    w->write(i32(18), i32(5));
+    w->write(i32(18), i32(1));
     sio_data repeated(static_cast<clib::sdata_map*>(w));
     clib::sdata_map_writer::del(w);
     sui_writer::library lib;
-    lib.ress({{0, "first"}, {0, "second"}}).elem({{1, repeated}, {1, fields({{18, I(2)}})}});
+    lib.ress({{0, "first"}, {0, "second"}}).elem({{1, repeated}, {1, fields({{18, i32(2)}})}});
     sui::sdata_library* l = load("img", lib);
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->get_texture_count(), 3u);
@@ -475,7 +471,7 @@ TEST_F(record_test, decoded_map_forms_require_the_base_keys) {
     EXPECT_EQ(label.unserialize(full.get_map()), 1);
     EXPECT_EQ(label.name, "panel");
     EXPECT_FLOAT_EQ(label.border_offset, 0.8f);
-    full.get_map()->write(I(19), F(12.0f));
+    full.get_map()->write(i32(19), f32(12.0f));
     EXPECT_EQ(label.unserialize(full.get_map()), 1);
     EXPECT_FLOAT_EQ(label.font_size, 12.0f);
     for (unsigned missing = 1; missing <= 16; ++missing) {
@@ -491,9 +487,9 @@ TEST_F(record_test, decoded_map_forms_require_the_base_keys) {
     auto painter_map = [](const std::vector<sui_writer::field>& extra, int skip) {
         clib::sdata_map* m = clib::sdata_map::create();
         for (const auto& f : painter_base())
-            if (int(f.first) != skip) m->write(I(int(f.first)), f.second);
+            if (int(f.first) != skip) m->write(i32(int(f.first)), f.second);
         for (const auto& f : extra)
-            if (int(f.first) != skip) m->write(I(int(f.first)), f.second);
+            if (int(f.first) != skip) m->write(i32(int(f.first)), f.second);
         sio_data v(m);
         clib::sdata_map::del(m);
         return v;
@@ -503,16 +499,16 @@ TEST_F(record_test, decoded_map_forms_require_the_base_keys) {
         int skip;
         int expected;
     };
-    for (const row& r : {row{{{0, B(255)}}, -1, 1}, row{{{0, B(255)}}, 12, 0}, row{{}, -1, 0},
-                         row{{{0, B(1)}, {2, S("x:y")}}, -1, 1}, row{{{0, B(1)}}, -1, 0},
-                         row{{{0, B(0)}, {1, H(3)}}, -1, 1}, row{{{0, B(0)}, {2, S("x:y")}}, -1, 0}}) {
+    for (const row& r : {row{{{0, u8(255)}}, -1, 1}, row{{{0, u8(255)}}, 12, 0}, row{{}, -1, 0},
+                         row{{{0, u8(1)}, {2, text("x:y")}}, -1, 1}, row{{{0, u8(1)}}, -1, 0},
+                         row{{{0, u8(0)}, {1, u16(3)}}, -1, 1}, row{{{0, u8(0)}, {2, text("x:y")}}, -1, 0}}) {
         sui::spainter_image p(sui::sui_type_image, nullptr);
         EXPECT_EQ(p.unserialize(painter_map(r.ref, r.skip).get_map()), r.expected);
     }
     sui::sdata_component_frame f(nullptr);
-    sio_data decoded_painter = painter_map({{0, B(255)}, {4, I(12)}, {27, I(9)}}, -1);
+    sio_data decoded_painter = painter_map({{0, u8(255)}, {4, i32(12)}, {27, i32(9)}}, -1);
     clib::sdata_map* fm = clib::sdata_map::create();
-    fm->write(I(25), list({decoded_painter}));
+    fm->write(i32(25), list({decoded_painter}));
     EXPECT_EQ(f.unserialize(fm), 1);
     ASSERT_EQ(f.painters.size(), 1u);
     auto* rect = dynamic_cast<sui::spainter_rectangle*>(f.painters[0]);

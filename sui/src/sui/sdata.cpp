@@ -47,15 +47,11 @@ bool sdata::has_required(std::uint64_t present) const {
 
 int sdata::unserialize(clib::sdata_map* map) {
     if (!map || !has_required(field::present_keys(map))) return 0;
-    for (const auto& entry : *map) feild(field::key_of(entry.first), clib::sio_data_buf(entry.second));
-    return 1;
+    return field::feed(*this, map);
 }
 
 int sdata::unserialize(clib::sdata_map_reader* reader) {
-    if (!reader) return 0;
-    clib::sio_data_buf key, value;
-    while (reader->next(key, value)) feild(field::key_of(key), value);
-    return 1;
+    return field::feed(*this, reader);
 }
 
 bool sdata::feild(unsigned key, const clib::sio_data_buf& v) {

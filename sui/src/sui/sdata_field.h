@@ -89,6 +89,22 @@ bool each_value(const clib::sio_data& v, F&& f) {
     return true;
 }
 
+// Offers every entry of a lazy reader, then of a decoded map, to record.feild; the results are ignored
+// (unknown keys are skipped). 0 for a null reader or map, else 1.
+template <class R>
+int feed(R& record, clib::sdata_map_reader* reader) {
+    if (!reader) return 0;
+    clib::sio_data_buf key, value;
+    while (reader->next(key, value)) record.feild(key_of(key), value);
+    return 1;
+}
+template <class R>
+int feed(R& record, clib::sdata_map* map) {
+    if (!map) return 0;
+    for (const auto& entry : *map) record.feild(key_of(entry.first), clib::sio_data_buf(entry.second));
+    return 1;
+}
+
 // The field numbers below 64 that a decoded map holds, as bits.
 inline std::uint64_t present_keys(clib::sdata_map* m) {
     std::uint64_t bits = 0;

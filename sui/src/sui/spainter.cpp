@@ -67,15 +67,11 @@ int spainter::unserialize(clib::sdata_map* map) {
         if (field::key_of(entry.first) == 0) field::take(entry.second, ref_kind);
     if (ref_kind == sdata_ref::by_name && !field::has_keys(present, 2, 2)) return 0;
     if (ref_kind == sdata_ref::by_index && !field::has_keys(present, 1, 1)) return 0;
-    for (const auto& entry : *map) feild(field::key_of(entry.first), clib::sio_data_buf(entry.second));
-    return 1;
+    return field::feed(*this, map);
 }
 
 int spainter::unserialize(clib::sdata_map_reader* reader) {
-    if (!reader) return 0;
-    clib::sio_data_buf key, value;
-    while (reader->next(key, value)) feild(field::key_of(key), value);
-    return 1;
+    return field::feed(*this, reader);
 }
 
 bool spainter::feild(unsigned key, const clib::sio_data_buf& v) {
@@ -398,16 +394,11 @@ sindicate& sindicate::operator=(const sindicate& other) {
 }
 
 int sindicate::unserialize(clib::sdata_map* map) {
-    if (!map) return 0;
-    for (const auto& entry : *map) feild(field::key_of(entry.first), clib::sio_data_buf(entry.second));
-    return 1;
+    return field::feed(*this, map);
 }
 
 int sindicate::unserialize(clib::sdata_map_reader* reader) {
-    if (!reader) return 0;
-    clib::sio_data_buf key, value;
-    while (reader->next(key, value)) feild(field::key_of(key), value);
-    return 1;
+    return field::feed(*this, reader);
 }
 
 bool sindicate::feild(unsigned key, const clib::sio_data_buf& v) {
