@@ -161,6 +161,29 @@ TEST_F(ui_manager, the_clock_stands_still_within_a_frame) {
     second->del_ref();
 }
 
+TEST_F(ui_manager, a_clear_from_inside_the_walk_lets_go_once_the_walk_is_over) {
+    int deaths = 0;
+    struct mortal : ticker {
+        int* deaths;
+        explicit mortal(int* d) : deaths(d) {}
+        ~mortal() override { ++*deaths; }
+    };
+    auto* first = new mortal(&deaths);
+    auto* second = new mortal(&deaths);
+    first->during = [&] {
+        m.clear();
+        EXPECT_EQ(deaths, 0) << "the walk still stands on both";
+        first->get_pid();
+    };
+    m.add_update(first);
+    m.add_update(second);
+    first->del_ref();
+    second->del_ref();
+    m.update(16);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_TRUE(m.get_update_list().empty());
+}
+
 TEST_F(ui_manager, script_touch_only_is_a_stack_without_duplicates) {
     box &a = make(), &b = make();
     m.set_script_touch_only(&a);

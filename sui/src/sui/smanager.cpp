@@ -18,6 +18,12 @@ void release_all(clib::vector<T*>& list) {
 }
 
 template <class T>
+void park_all(clib::vector<T*>& list, clib::vector<clib::refobject*>& parked) {
+    parked.insert(parked.end(), list.begin(), list.end());
+    list.clear();
+}
+
+template <class T>
 bool erase_one(clib::vector<T*>& list, T* o) {
     auto it = std::find(list.begin(), list.end(), o);
     if (it == list.end()) return false;
@@ -28,6 +34,14 @@ bool erase_one(clib::vector<T*>& list, T* o) {
 }  // namespace
 
 unsigned smanager::cur_time_ = 0;
+
+smanager::walk_guard::walk_guard(smanager* m) : m_(m) {
+    ++m_->walking_;
+}
+
+smanager::walk_guard::~walk_guard() {
+    if (--m_->walking_ == 0) release_all(m_->parked_);
+}
 
 smanager& smanager::get_instance() {
     static smanager* instance = new smanager();
@@ -130,9 +144,11 @@ bool smanager::update(unsigned int elapsed_ms) {
     if (definitions_) definitions_->update();
     cur_time_ = unsigned(clib::time_ex::get_tick());
     apply_update_opers();
-    for (size_t i = 0; i < update_list_.size(); ++i) {
-        clib::ref_ptr<sui_object> o(update_list_[i]);
-        o->update(elapsed_ms);
+    {
+        // The list holds every object across the walk: changes are queued, and a clear() meanwhile
+        // parks what it lets go until the walk ends.
+        walk_guard walking(this);
+        for (size_t i = 0; i < update_list_.size(); ++i) update_list_[i]->update(elapsed_ms);
     }
     apply_update_opers();
     return true;
@@ -156,15 +172,13 @@ void smanager::visit(float x0, float y0, float alpha, float sx, float sy, bool g
     apply_visit_opers();
     engine::matrix_stack::push();
     transform();
-    if (draw_only_) {
-        clib::ref_ptr<sbase> only(draw_only_);
-        only->visit(x, y, a, tx, ty, gray);
-    } else {
-        for (clib::vector<sbase*>* layer : {&normal_layer_, &top_layer_}) {
-            for (size_t i = 0; i < layer->size(); ++i) {
-                clib::ref_ptr<sbase> each((*layer)[i]);
-                each->visit(x, y, a, tx, ty, gray);
-            }
+    {
+        walk_guard walking(this);
+        if (draw_only_) {
+            draw_only_->visit(x, y, a, tx, ty, gray);
+        } else {
+            for (clib::vector<sbase*>* layer : {&normal_layer_, &top_layer_})
+                for (size_t i = 0; i < layer->size(); ++i) (*layer)[i]->visit(x, y, a, tx, ty, gray);
         }
     }
     engine::matrix_stack::pop();
@@ -258,17 +272,22 @@ void smanager::clear() {
             item->hide();
     }
     if (sbase* t = std::exchange(drag_target_, nullptr)) t->del_ref();
-    if (sbase* d = std::exchange(draw_only_, nullptr)) d->del_ref();
     clear_all_script_touch_only();
-    release_all(normal_layer_);
-    release_all(top_layer_);
-    release_all(update_list_);
-    clib::vector<oper> updates;
-    updates.swap(update_opers_);
-    for (oper& op : updates) op.object->del_ref();
-    clib::vector<oper_data> visits;
-    visits.swap(visit_opers_);
-    for (oper_data& op : visits) op.widget->del_ref();
+    // What the layers, the draw-only slot and the update list let go of. Inside a walk of them (a clear
+    // from an object's update or a widget's draw) it stays alive until the walk ends.
+    clib::vector<clib::refobject*> gone;
+    if (sbase* d = std::exchange(draw_only_, nullptr)) gone.push_back(d);
+    park_all(normal_layer_, gone);
+    park_all(top_layer_, gone);
+    park_all(update_list_, gone);
+    for (oper& op : update_opers_) gone.push_back(op.object);
+    update_opers_.clear();
+    for (oper_data& op : visit_opers_) gone.push_back(op.widget);
+    visit_opers_.clear();
+    if (walking_)
+        parked_.insert(parked_.end(), gone.begin(), gone.end());
+    else
+        release_all(gone);
     if (click_) click_->release();
 }
 

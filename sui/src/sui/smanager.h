@@ -160,6 +160,16 @@ private:
     int offer_drop(clib::vector<sbase*>& layer, touch_list& touches, const stouch& at);
     void end_drag_for_new_one();
 
+    // Marks a walk of the layers or the update list for its scope (see clear()).
+    class walk_guard {
+    public:
+        explicit walk_guard(smanager* m);
+        ~walk_guard();
+
+    private:
+        smanager* m_;
+    };
+
     static unsigned cur_time_;
 
     clib::vector<sbase*> normal_layer_;
@@ -183,6 +193,8 @@ private:
     clib::vector<oper> update_opers_;
     clib::vector<oper_data> visit_opers_;
     bool shown_ = true;
+    int walking_ = 0;
+    clib::vector<clib::refobject*> parked_;  // let go of by a clear() during a walk
 };
 
 }  // namespace sui
