@@ -228,8 +228,8 @@ void seffect_manager::apply_operations() {
 }
 
 bool seffect_manager::update(unsigned int) {
-    // A script run by an effect may drop the last outside reference on the owner and so on this queue.
-    clib::ref_ptr<seffect_manager> self(this);
+    // A script run by an effect may drop the last outside reference on the owner and so on this queue:
+    // the update list's reference, kept across its walk, holds the queue until this returns.
     apply_operations();
     if (!running_ || !target_) return true;
     if (running_list_.empty()) {

@@ -157,6 +157,7 @@ public:
     // made after the call survive it.
     void clear_effect();
 
+    // Called by the UI manager's update walk (the list's reference keeps the queue alive meanwhile).
     bool update(unsigned int elapsed_ms) override;
 
     bool is_running() const { return running_; }
