@@ -48,6 +48,12 @@ TEST_F(bitmap_util_gl, by_name_from_every_source_created_dropped_and_reloaded) {
         {"ui/b.jpg", jpg_bytes(), 2, 0, 8},
         {"ui/c.png", with_header(png_bytes(1), 3), 0, 1, 0},
         {"ui/d.JPEG", with_header(jpg_bytes(1), 6), 2, 1, 8},
+        {"ui/e.pvr.ccz", texture_test::pvr_ccz_bytes(2), 3, 2, 0},
+        {"ui/f.pvr", with_header(texture_test::pvr_ccz_bytes(3), 11), 4, 3, 0},
+        {"ui/g.pkm", texture_test::pkm_bytes(1), 9, 1, 8},
+        {"ui/h.pkm", with_header(texture_test::pkm_bytes(2), 16), 9, 2, 8},
+        {"ui/i.dds", with_header(texture_test::dds_minz_bytes(3), 15), 8, 3, 8},
+        {"ui/j.tga", texture_test::tga_bytes(1), 1, 1, 0},
     };
     for (source s : {copy, database, asset}) {
         for (const kind& k : kinds) {
@@ -56,7 +62,8 @@ TEST_F(bitmap_util_gl, by_name_from_every_source_created_dropped_and_reloaded) {
             bitmap_info info;
             ASSERT_TRUE(bitmap_util::load_by_file(k.name, info));
             EXPECT_EQ(info.type, k.type);
-            EXPECT_GT(bitmap_util::get_acreage(info), 0);
+            // Only the kinds that know their size when decoded (png, tga, jpg, PVR) tell an acreage.
+            EXPECT_EQ(bitmap_util::get_acreage(info) > 0, k.type <= 4);
             ASSERT_TRUE(bitmap_util::create_texture(info, nullptr, true));
             EXPECT_EQ(info.image, nullptr) << "the decoded data is freed";
             engine::texture2d* t = info.texture;
@@ -80,31 +87,47 @@ TEST_F(bitmap_util_gl, by_name_from_every_source_created_dropped_and_reloaded) {
 }
 
 TEST_F(bitmap_util_gl, a_range_inside_a_file_records_where_decoding_started) {
-    // Each file: 100 bytes of something else, then the picture (plain or behind a header).
+    // Each file: 100 bytes of something else, then the picture, plain (decoded as the caller's kind) or
+    // behind a header whose file type names the kind.
     struct row {
-        bool headed;
+        const char* what;
+        std::vector<char> picture;
+        bitmap_util::bitmap_type type;
         int record_offset;
+        int record_type;
+        int shift;
+        int tolerance;
+    };
+    const row rows[] = {
+        {"png", png_bytes(2), bitmap_util::bitmap_type_png, 100, 0, 2, 0},
+        {"headed png", with_header(png_bytes(2), 3), bitmap_util::bitmap_type_png, 144, 0, 2, 0},
+        {"dds minz", texture_test::dds_minz_bytes(1), bitmap_util::bitmap_type_dds_minz, 100, 8, 1, 8},
+        {"headed dds minz", with_header(texture_test::dds_minz_bytes(1), 15), bitmap_util::bitmap_type_png,
+         144, 8, 1, 8},
+        {"pkm", texture_test::pkm_bytes(3), bitmap_util::bitmap_type_etc, 100, 9, 3, 8},
+        {"headed pvr ccz", with_header(texture_test::pvr_ccz_bytes(0), 11), bitmap_util::bitmap_type_jpg, 144,
+         4, 0, 0},
     };
     for (source s : {copy, database, asset}) {
-        for (row r : {row{false, 100}, row{true, 144}}) {
-            SCOPED_TRACE(std::string(source_name(s)) + (r.headed ? " headed" : " plain"));
-            std::vector<char> picture = r.headed ? with_header(png_bytes(2), 3) : png_bytes(2);
-            std::vector<char> file(100 + picture.size(), 'z');
-            std::copy(picture.begin(), picture.end(), file.begin() + 100);
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(source_name(s)) + " " + r.what);
+            std::vector<char> file(100 + r.picture.size(), 'z');
+            std::copy(r.picture.begin(), r.picture.end(), file.begin() + 100);
             put(s, "anim/x.sad", file);
             sui::resource_bytes bytes;
-            ASSERT_TRUE(bytes.open("anim/x.sad", 100, std::int64_t(picture.size())));
+            ASSERT_TRUE(bytes.open("anim/x.sad", 100, std::int64_t(r.picture.size())));
             bitmap_info info;
-            ASSERT_TRUE(bitmap_util::load_by_filestream_ex(
-                bytes.data(), bytes.size(), bitmap_util::bitmap_type_png, info, "anim/x.sad", 100));
+            ASSERT_TRUE(bitmap_util::load_by_filestream_ex(bytes.data(), bytes.size(), r.type, info,
+                                                           "anim/x.sad", 100));
             EXPECT_EQ(info.offset, r.record_offset);
-            EXPECT_EQ(info.length, int(picture.size()) - (r.record_offset - 100));
+            EXPECT_EQ(info.length, int(r.picture.size()) - (r.record_offset - 100));
+            EXPECT_EQ(info.type, r.record_type);
             ASSERT_TRUE(bitmap_util::create_texture(info, nullptr, true));
             engine::texture2d* t = info.texture;
-            EXPECT_TRUE(shows_quadrants(t, 2));
+            EXPECT_TRUE(shows_quadrants(t, r.shift, r.tolerance));
             t->drop_gl_texture();
             sui::reload_texture_manager::get_instance().reload_all_textures();
-            EXPECT_TRUE(shows_quadrants(t, 2));
+            EXPECT_TRUE(shows_quadrants(t, r.shift, r.tolerance));
             bitmap_util::dispose_tex(info);
             if (s == database) {
                 clib::file_db_manager::get_instance().remove("pack.db");
@@ -153,6 +176,53 @@ TEST_F(bitmap_util_gl, failures_leave_no_decoded_data) {
     EXPECT_FALSE(bitmap_util::create_texture(info, nullptr, true)) << "nothing decoded";
     EXPECT_EQ(info.texture, nullptr);
     EXPECT_FALSE(bitmap_util::load_by_file("ui/missing.png", info));
+
+    const struct {
+        bitmap_util::bitmap_type type;
+        const char* message;
+    } parse_failures[] = {
+        {bitmap_util::bitmap_type_pvr,
+         "[bitmap_util] load_by_filestream pvr tex initWithContentsOfData failed\n"},
+        {bitmap_util::bitmap_type_pvr_ccz,
+         "[bitmap_util] load_by_filestream pvr_ccz tex initWithContentsOfData failed\n"},
+        {bitmap_util::bitmap_type_ati_minz,
+         "[bitmap_util] load_by_filestream patitex initWithContentsOfData failed\n"},
+        {bitmap_util::bitmap_type_dds,
+         "[bitmap_util] load_by_filestream pddstex initWithContentsOfData failed\n"},
+        {bitmap_util::bitmap_type_etc_minz,
+         "[bitmap_util] load_by_filestream petctex initWithContentsOfData failed\n"},
+    };
+    for (const auto& f : parse_failures) {
+        EXPECT_FALSE(bitmap_util::load_by_filestream(p, 64, f.type, info));
+        EXPECT_TRUE(log.contains(f.message)) << f.message;
+    }
+}
+
+TEST_F(bitmap_util_gl, a_failed_gl_creation_keeps_the_parsed_data_for_dispose) {
+    // PVRTC: parsed, but this GL has no PVRTC, so creation is refused.
+    texture_writer::bytes pvrtc = texture_writer::pvr_legacy(
+        texture_writer::pvr_pvrtc4, 8, 8, {texture_writer::repeat(texture_writer::pvrtc_block(9, 9, 9), 4)});
+    // A 16-bit TGA decodes, but only 24 and 32 bits make textures.
+    std::vector<std::uint8_t> px(8 * 8 * 2, 0x7f);
+    texture_writer::bytes tga16 = texture_writer::tga(2, 16, 8, 8, px, true);
+    put_copy("ui/t16.tga", texture_test::as_chars(tga16));
+    platform::scoped_log_capture log;
+    bitmap_info pvr;
+    ASSERT_TRUE(bitmap_util::load_by_filestream(pvrtc.data(), unsigned(pvrtc.size()),
+                                                bitmap_util::bitmap_type_pvr, pvr));
+    EXPECT_EQ(bitmap_util::get_acreage(pvr), 64);
+    const unsigned live = engine::texture2d::live_count();
+    EXPECT_FALSE(bitmap_util::create_texture(pvr, nullptr, true));
+    EXPECT_TRUE(log.contains("error unsupported pvr texture data.\n"));
+    EXPECT_NE(pvr.pvr, nullptr);
+    EXPECT_EQ(engine::texture2d::live_count(), live) << "the new texture object is released";
+    bitmap_util::dispose_data(pvr);
+    EXPECT_EQ(pvr.pvr, nullptr);
+    bitmap_info tga;
+    ASSERT_TRUE(bitmap_util::load_by_file("ui/t16.tga", tga));
+    EXPECT_FALSE(bitmap_util::create_texture(tga, nullptr, true));
+    EXPECT_NE(tga.tga, nullptr);
+    bitmap_util::dispose_data(tga);
 }
 
 }  // namespace

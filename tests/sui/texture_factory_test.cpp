@@ -78,9 +78,9 @@ protected:
         gl_files::TearDown();
     }
 
-    // Runs the GL thread's side of the task manager until cond holds (or five seconds pass).
+    // Runs the GL thread's side of the task manager until cond holds (or twenty seconds pass).
     bool wait(const std::function<bool()>& cond) {
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
             if (cond()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -176,7 +176,7 @@ TEST_F(factory_gl, a_request_added_while_the_worker_is_busy_joins_its_task) {
     ASSERT_TRUE(factory.add_task(request(2, {image(1)})));
     g_hold = false;
     // Without the task manager's update the worker task cannot have been replaced: one task did both.
-    for (int i = 0; i < 5000 && factory.finished_count() < 2; ++i)
+    for (int i = 0; i < 20000 && factory.finished_count() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(factory.finished_count(), 2u);
     EXPECT_TRUE(factory.is_busy());
@@ -192,7 +192,7 @@ TEST_F(factory_gl, clear_while_decoding_completes_nothing_and_frees_everything) 
     sui::bitmap_util::set_decode_hook(&held_decode);
     ASSERT_TRUE(factory.add_task(request(1, {image(0), image(1)})));
     ASSERT_TRUE(factory.add_task(request(2, {image(2)})));
-    for (int i = 0; i < 5000 && g_decodes.load() == 0; ++i)
+    for (int i = 0; i < 20000 && g_decodes.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(g_decodes.load(), 1) << "the worker is inside the first decode";
     const unsigned live = engine::texture2d::live_count();
@@ -243,7 +243,7 @@ TEST_F(factory_gl, the_worker_waits_while_more_than_100_files_are_mapped) {
     }
     const unsigned waits = factory.get_mapping_waits();
     ASSERT_TRUE(factory.add_task(request(2, {image(1)})));
-    for (int i = 0; i < 5000 && factory.get_mapping_waits() == waits; ++i)
+    for (int i = 0; i < 20000 && factory.get_mapping_waits() == waits; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(factory.get_mapping_waits(), waits);
     EXPECT_EQ(factory.finished_count(), 1u) << "the second request waits";

@@ -13,6 +13,7 @@
 
 #include "core/file_header.h"
 #include "core/mem_stream.h"
+#include "platform/engine/application.h"
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
@@ -21,6 +22,7 @@
 #include "platform/surface/picture_writer.h"
 #include "tests/support/file_root.h"
 #include "tests/support/gl_context.h"
+#include "tools/texture_writer.h"
 
 namespace texture_test {
 
@@ -51,6 +53,37 @@ inline std::vector<char> png_bytes(int shift = 0, int w = 8, int h = 8) {
 }
 inline std::vector<char> jpg_bytes(int shift = 0, int w = 16, int h = 16) {
     return as_chars(picture_writer::encode_jpg(quadrant_pixels(w, h, 3, shift).data(), w, h, 95));
+}
+
+// 8 x 8 textures of the compressed families, one 4 x 4 block per quadrant.
+inline texture_writer::bytes quadrant_blocks(int shift,
+                                             texture_writer::bytes (*block)(std::uint8_t, std::uint8_t,
+                                                                            std::uint8_t)) {
+    return texture_writer::block_grid(2, 2, [&](int x, int y) {
+        const rgba& c = quadrants[(y * 2 + x + shift) % 4];
+        return block(c[0], c[1], c[2]);
+    });
+}
+inline texture_writer::bytes dxt1(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return texture_writer::dxt1_block(r, g, b);
+}
+// DDS (DXT1) in the MINZ container.
+inline std::vector<char> dds_minz_bytes(int shift = 0) {
+    return as_chars(texture_writer::minz(texture_writer::dds("DXT1", 8, 8, {quadrant_blocks(shift, &dxt1)})));
+}
+inline std::vector<char> pkm_bytes(int shift = 0) {
+    return as_chars(texture_writer::pkm(8, 8, quadrant_blocks(shift, &texture_writer::etc1_block)));
+}
+// An RGBA8888 PVR (legacy header) in the CCZ container.
+inline std::vector<char> pvr_ccz_bytes(int shift = 0) {
+    return as_chars(texture_writer::ccz(
+        texture_writer::pvr_legacy(texture_writer::pvr_rgba8888, 8, 8, {quadrant_pixels(8, 8, 4, shift)})));
+}
+// A 24-bit true-colour TGA, rows from the top.
+inline std::vector<char> tga_bytes(int shift = 0) {
+    std::vector<std::uint8_t> rgb = quadrant_pixels(8, 8, 3, shift);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    return as_chars(texture_writer::tga(2, 24, 8, 8, rgb, true));
 }
 
 // The bytes behind a common header of the given file type.
@@ -94,6 +127,7 @@ protected:
     // What the renderer does when it is handed a new GL context.
     static void rebuild_gl_state() {
         engine::gl_state::invalidate();
+        engine::configuration::get_instance().gather_gpu_info();
         ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
         engine::draw_primitives::init();
     }

@@ -12,18 +12,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/file_header.h"
 #include "core/memory_allocator.h"
 #include "platform/engine/image.h"
 #include "platform/engine/texture2d.h"
+#include "platform/engine/texture_data.h"
+#include "platform/engine/tga_image.h"
 
 namespace sui {
 
+class resource_bytes;
+
 // One decoded image: at most one decoded field is set. The texture holds one reference (dispose_tex).
+// A compressed kind parsed from plain data borrows its bytes: source keeps them when the decoder read
+// them itself (by name); other callers keep the bytes alive until create_texture has run.
 struct bitmap_info {
     engine::texture2d* texture = nullptr;
     engine::image* image = nullptr;
+    engine::tga_image* tga = nullptr;
+    engine::pvr_texture* pvr = nullptr;
+    engine::dds_texture* dds = nullptr;
+    engine::ati_texture* ati = nullptr;
+    engine::etc_texture* etc = nullptr;
+    std::shared_ptr<resource_bytes> source;
 
     // The reload fields: plain_file = the whole file is loaded by its logical name.
     bool plain_file = false;
@@ -95,6 +108,8 @@ private:
     // Decodes data as type (tga allowed when allow_tga); the layout rule is applied by the callers.
     static bool decode(const unsigned char* data, std::uint32_t length, int type, bitmap_info& info,
                        bool allow_tga);
+    // Makes t's GL texture from the decoded field and frees it; false (logged per kind) on failure.
+    static bool make_gl(bitmap_info& info, engine::texture2d* t);
 };
 
 }  // namespace sui

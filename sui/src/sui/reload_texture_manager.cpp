@@ -77,10 +77,11 @@ void reload_texture_manager::remake(engine::texture2d* texture) {
     if (!r || !r->ui_loader) return;
     bitmap_info info;
     bool decoded = false;
+    // Plain compressed data borrows these bytes until its GL texture is made.
+    resource_bytes bytes;
     if (r->plain_file) {
         decoded = bitmap_util::load_by_file(r->path.c_str(), info);
     } else {
-        resource_bytes bytes;
         decoded = bytes.open(r->path.c_str(), r->offset, r->length) &&
                   bitmap_util::load_by_filestream(bytes.data(), bytes.size(),
                                                   bitmap_util::bitmap_type(r->bitmap_type), info);
