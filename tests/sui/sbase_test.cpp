@@ -226,6 +226,37 @@ TEST(sui_sbase, screen_position_and_local_position_undo_each_other) {
     w->del_ref();
 }
 
+TEST(sui_sbase, culling_by_the_view_and_by_the_running_scene) {
+    // A 100 x 80 frame showing a 50 x 40 design area: two pixels per point.
+    static engine::gl_view view;
+    view.set_frame_size(100, 80);
+    view.set_design_resolution_size(50, 40, engine::resolution_policy_exact_fit);
+    engine::director::get_instance().set_open_gl_view(&view);
+    engine::scene* scene = engine::director::get_instance().get_running_scene();
+    if (!scene) {
+        scene = new engine::scene();
+        engine::director::get_instance().run_with_scene(scene);
+    }
+    scene->set_content_size({60, 30});
+
+    struct row {
+        float x, y;
+        bool on_screen, in_scene;
+    } rows[] = {
+        {0, 0, true, true},        {-10, 0, true, true},  // the right edge touches 0: still in
+        {-10.5f, 0, false, false}, {50, 0, true, true},   // 2 x 50 = 100: the frame's last column
+        {50.5f, 0, false, true},   {0, 30, true, true},  {0, 30.5f, true, false}, {0, 40.5f, false, false},
+    };
+    for (const row& r : rows) {
+        auto* w = new box();
+        w->place(0, 0, 10, 10)->visit(r.x, r.y, 1, 1, 1, false);
+        EXPECT_EQ(w->is_in_screen_view(), r.on_screen) << r.x << "," << r.y;
+        EXPECT_EQ(w->is_in_scene_view(), r.in_scene) << r.x << "," << r.y;
+        w->del_ref();
+    }
+    engine::director::get_instance().set_open_gl_view(nullptr);
+}
+
 TEST(sui_sbase, one_count_through_either_base_and_set_parent_survives_its_own_release) {
     int deaths = 0;
     auto* w = new box(&deaths);

@@ -184,6 +184,44 @@ TEST_F(ui_manager, a_clear_from_inside_the_walk_lets_go_once_the_walk_is_over) {
     EXPECT_TRUE(m.get_update_list().empty());
 }
 
+TEST_F(ui_manager, the_definition_libraries_are_reached_through_their_seam) {
+    struct recording : sui::ui_definitions {
+        std::vector<std::string> calls;
+        unsigned clock_at_update = 0;
+        void update() override {
+            calls.push_back("update");
+            clock_at_update = sui::smanager::get_cur_time();
+        }
+        sui::sdata_library* get_library(const char* name) override {
+            calls.push_back(std::string("get ") + name);
+            return reinterpret_cast<sui::sdata_library*>(this);
+        }
+        void unload(const char* name) override { calls.push_back(std::string("unload ") + name); }
+        void set_default_path(const char* path) override { calls.push_back(std::string("path ") + path); }
+    } fake;
+    sui::ui_definitions* installed = m.get_definitions();
+    test_support::manual_tick tick(100);
+    m.update(16);
+    m.set_definitions(&fake);
+    tick.set(200);
+    m.update(16);
+    EXPECT_EQ(fake.clock_at_update, 100u) << "the libraries' step runs before the clock is sampled";
+    EXPECT_EQ(m.get_liberary("ui"), reinterpret_cast<sui::sdata_library*>(&fake));
+    EXPECT_EQ(m.get_liberary(nullptr), nullptr);
+    EXPECT_TRUE(m.unload_lib("ui"));
+    EXPECT_FALSE(m.unload_lib(nullptr));
+    m.set_default_ui_path("ui/");
+    m.set_default_ui_path(nullptr);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"update", "get ui", "unload ui", "path ui/"}));
+    EXPECT_STREQ(m.get_default_ui_path(), "ui/");
+
+    m.set_definitions(nullptr);
+    m.update(16);
+    EXPECT_EQ(m.get_liberary("ui"), nullptr) << "no libraries: nothing to find";
+    EXPECT_TRUE(m.unload_lib("ui"));
+    m.set_definitions(installed);
+}
+
 TEST_F(ui_manager, script_touch_only_is_a_stack_without_duplicates) {
     box &a = make(), &b = make();
     m.set_script_touch_only(&a);
