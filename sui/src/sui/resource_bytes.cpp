@@ -4,33 +4,14 @@
 
 namespace sui {
 
-bool find_resource(const char* name, resource_place& place) {
-    place = resource_place();
-    clib::file_util::location where;
-    if (!clib::file_util::locate(name, clib::file_util::lookup_copy_asset_database, where) || where.size < 0)
-        return false;
-    switch (where.kind) {
-        case clib::file_util::location_copy:
-            place.kind = resource_copy;
-            place.path = where.path;
-            break;
-        case clib::file_util::location_asset:
-            place.kind = resource_asset;
-            break;
-        case clib::file_util::location_database:
-            place.kind = resource_database;
-            break;
-        case clib::file_util::location_none:
-            return false;
-    }
-    place.size = where.size;
-    return true;
+bool find_resource(const char* name, clib::file_util::location& place) {
+    return clib::file_util::locate(name, clib::file_util::lookup_copy_asset_database, place);
 }
 
 void resource_bytes::reset() {
     data_ = nullptr;
     size_ = 0;
-    kind_ = resource_none;
+    kind_ = clib::file_util::location_none;
     region_.reset();
     map_.reset();
     entry_.reset();
@@ -38,37 +19,41 @@ void resource_bytes::reset() {
 }
 
 bool resource_bytes::open(const char* name) {
-    resource_place place;
+    clib::file_util::location place;
     if (!find_resource(name, place)) return false;
     return open(name, place, 0, place.size);
 }
 
 bool resource_bytes::open(const char* name, std::int64_t offset, std::int64_t length) {
-    resource_place place;
+    clib::file_util::location place;
     if (!find_resource(name, place)) return false;
     return open(name, place, offset, length);
 }
 
-bool resource_bytes::open(const char* name, const resource_place& place, std::int64_t offset,
+bool resource_bytes::open(const char* name, clib::file_util::location& place, std::int64_t offset,
                           std::int64_t length) {
+    using namespace clib::file_util;
     reset();
-    if (!name || place.kind == resource_none) return false;
+    if (!name || place.kind == location_none) return false;
     if (offset < 0 || length <= 0 || std::uint64_t(length) > clib::max_input_alloc) return false;
     const std::uint64_t end = std::uint64_t(offset) + std::uint64_t(length);
     switch (place.kind) {
-        case resource_copy: {
-            map_ = clib::ref_ptr<clib::file_util::gfile_map>::adopt(
-                new clib::file_util::gfile_map(place.path.c_str()));
+        case location_copy: {
+            map_ = clib::ref_ptr<gfile_map>::adopt(new gfile_map(place.path.c_str()));
             // The real size now, not the cached one: the file may have changed since it was looked up.
             if (!map_->load(nullptr) || end > std::uint64_t(map_->get_file_size())) break;
-            region_ = clib::ref_ptr<clib::file_util::gmap_region>::adopt(new clib::file_util::gmap_region(
-                map_.get(), clib::file_util::file_mode_read, std::uint64_t(offset), std::uint64_t(length)));
+            region_ = clib::ref_ptr<gmap_region>::adopt(
+                new gmap_region(map_.get(), file_mode_read, std::uint64_t(offset), std::uint64_t(length)));
             data_ = static_cast<const unsigned char*>(region_->get_data(0));
             break;
         }
-        case resource_database: {
-            entry_ = clib::ref_ptr<clib::file_chunk_wrap>::adopt(
-                clib::file_db_manager::get_instance().find_file(name));
+        case location_database: {
+            if (!place.entry) {
+                clib::file_db_manager& dbs = clib::file_db_manager::get_instance();
+                place.entry = clib::ref_ptr<clib::file_chunk_wrap>::adopt(
+                    place.digested ? dbs.find_file(place.digest) : dbs.find_file(name));
+            }
+            entry_ = place.entry;
             if (!entry_ || end > entry_->get_file_des().size) break;
             std::uint64_t usable = 0;
             const unsigned char* in_place =
@@ -83,11 +68,8 @@ bool resource_bytes::open(const char* name, const resource_place& place, std::in
                 data_ = copy_.data();
             break;
         }
-        case resource_asset: {
-            clib::file_util::location asset;
-            asset.kind = clib::file_util::location_asset;
-            asset.size = int(place.size);
-            bool read = clib::file_util::read_located(name, asset, [&](std::uint32_t n) {
+        case location_asset: {
+            bool read = read_located(name, place, [&](std::uint32_t n) {
                 copy_.resize(n);
                 return reinterpret_cast<char*>(copy_.data());
             });
@@ -95,7 +77,7 @@ bool resource_bytes::open(const char* name, const resource_place& place, std::in
             data_ = copy_.data() + offset;
             break;
         }
-        case resource_none:
+        case location_none:
             break;
     }
     if (!data_) {

@@ -1,6 +1,7 @@
 // sui::resource_bytes: the bytes of a logical name, or of a range inside it, for the texture loaders
-// (image decoding, lazy UI textures, the texture factory, the GL reload). The name is looked up once,
-// in the order writable copy, packaged asset, lookup database; the bytes are then held for the object's
+// (image decoding, lazy UI textures, the texture factory, the GL reload). The name is looked up once
+// (clib::file_util::locate), in the order writable copy, packaged asset, lookup database, unless the
+// caller located it already; the bytes are then held for the object's
 // life: a writable copy is mapped (only the range), a database entry is read in place when the range
 // lies in one page and copied otherwise, an asset is read whole. Every range is checked in 64 bits
 // against the real size of what was found, before anything is mapped or read.
@@ -18,17 +19,8 @@
 
 namespace sui {
 
-enum resource_kind { resource_none, resource_copy, resource_asset, resource_database };
-
-// Where a name was found: its kind, its size and, for a writable copy, the copy's real path.
-struct resource_place {
-    resource_kind kind = resource_none;
-    std::int64_t size = -1;
-    clib::string path;
-};
-
-// Looks the name up; false (kind none) when no source has it.
-bool find_resource(const char* name, resource_place& place);
+// Looks the name up in the loaders' order; false (kind none) when no source has it.
+bool find_resource(const char* name, clib::file_util::location& place);
 
 class resource_bytes {
 public:
@@ -39,20 +31,21 @@ public:
     // The whole of what the name holds; false when it is absent or unreadable.
     bool open(const char* name);
     // [offset, offset + length) of the name; false when it is absent, the range is empty, negative or
-    // beyond the end, or the bytes cannot be had. A place found before may be passed to skip the lookup.
+    // beyond the end, or the bytes cannot be had. A place located before may be passed to skip the
+    // lookup (a database entry found through it stays held by it).
     bool open(const char* name, std::int64_t offset, std::int64_t length);
-    bool open(const char* name, const resource_place& place, std::int64_t offset, std::int64_t length);
+    bool open(const char* name, clib::file_util::location& place, std::int64_t offset, std::int64_t length);
     // Forgets the bytes and everything that held them.
     void reset();
 
     const unsigned char* data() const { return data_; }
     std::uint32_t size() const { return size_; }
-    resource_kind kind() const { return kind_; }
+    clib::file_util::location_kind kind() const { return kind_; }
 
 private:
     const unsigned char* data_ = nullptr;
     std::uint32_t size_ = 0;
-    resource_kind kind_ = resource_none;
+    clib::file_util::location_kind kind_ = clib::file_util::location_none;
     clib::ref_ptr<clib::file_util::gfile_map> map_;
     clib::ref_ptr<clib::file_util::gmap_region> region_;
     clib::ref_ptr<clib::file_chunk_wrap> entry_;

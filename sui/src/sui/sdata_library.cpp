@@ -48,10 +48,7 @@ int sdata_library::init(const char* path) {
         clib::file_util::location where;
         if (!clib::file_util::locate(path, clib::file_util::lookup_database, where) || where.size <= 0)
             return 0;
-        resource_place place;
-        place.kind = resource_database;
-        place.size = where.size;
-        if (!entry_.open(path, place, 0, where.size) ||
+        if (!entry_.open(path, where, 0, where.size) ||
             !entry_stream_.reset(entry_.data(), entry_.size(), false)) {
             entry_.reset();
             return 0;

@@ -72,14 +72,14 @@ tf_task* texture_factory::take_pending() {
 }
 
 void texture_factory::decode_image(texture_parm& image, bitmap_info& info, bool synchronous) {
-    resource_place place;
+    clib::file_util::location place;
     const char* name = image.path.c_str();
     if (!find_resource(name, place)) return;
     auto bytes = std::make_shared<resource_bytes>();
     bitmap_util::bitmap_type type = image.type;
     std::int64_t skip = 0;
     switch (place.kind) {
-        case resource_copy: {
+        case clib::file_util::location_copy: {
             clib::file_util::file_type header_type = image.file_type;
             int size = 0;
             if (!file_header_util::check_and_remove(place.path.c_str(), &header_type, &size)) {
@@ -93,7 +93,7 @@ void texture_factory::decode_image(texture_parm& image, bitmap_info& info, bool 
             if (!bytes->open(name, place, image.offset, image.length)) return;
             break;
         }
-        case resource_database: {
+        case clib::file_util::location_database: {
             // For any file type the common header in front of the image names its kind; it is not checked.
             skip = image.file_type == clib::file_util::file_type_any
                        ? clib::file_util::file_header::serial_size
@@ -108,10 +108,10 @@ void texture_factory::decode_image(texture_parm& image, bitmap_info& info, bool 
             }
             break;
         }
-        case resource_asset:
+        case clib::file_util::location_asset:
             if (!bytes->open(name, place, image.offset, image.length)) return;
             break;
-        case resource_none:
+        case clib::file_util::location_none:
             return;
     }
     image.bytes = bytes;
