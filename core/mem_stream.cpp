@@ -48,6 +48,28 @@ bool grow_block(unsigned char*& start, std::size_t& cap, std::size_t used, std::
 
 }  // namespace
 
+// ---- mem_cursor
+
+bool mem_cursor::read_bytes(void* dst, std::size_t n) {
+    if (!dst || n == 0 || !start || avaible() < n) return false;
+    std::memcpy(dst, read, n);
+    read += n;
+    return true;
+}
+
+const unsigned char* mem_cursor::get_bytes(std::size_t n) {
+    if (n == 0 || !start || avaible() < n) return nullptr;
+    const unsigned char* p = read;
+    read += n;
+    return p;
+}
+
+bool mem_cursor::skip(std::size_t n) {
+    if (avaible() < n) return false;
+    read += n;
+    return true;
+}
+
 // ---- simem_stream
 
 simem_stream::simem_stream(std::size_t length) {
@@ -59,16 +81,16 @@ simem_stream::simem_stream(const void* source, std::size_t length, bool copy) {
 }
 
 simem_stream::simem_stream(const simem_stream& other) : sstream(), sistream() {
-    reset(other.start_, std::size_t(other.end_ - other.start_), true);
+    reset(other.in_.start, other.size(), true);
 }
 
 simem_stream& simem_stream::operator=(const simem_stream& other) {
     if (this != &other) {
-        unsigned char* p = copy_block(other.start_, std::size_t(other.end_ - other.start_));
+        unsigned char* p = copy_block(other.in_.start, other.size());
+        const std::size_t length = other.size();
         release();
         if (p) {
-            start_ = read_ = p;
-            end_ = p + (other.end_ - other.start_);
+            in_ = {p, p, p + length};
             owns_ = true;
         }
     }
@@ -80,8 +102,8 @@ simem_stream::~simem_stream() {
 }
 
 void simem_stream::release() {
-    if (owns_) mm().release_memory(const_cast<unsigned char*>(start_));
-    start_ = read_ = end_ = nullptr;
+    if (owns_) mm().release_memory(const_cast<unsigned char*>(in_.start));
+    in_ = mem_cursor();
     owns_ = false;
 }
 
@@ -93,76 +115,63 @@ bool simem_stream::reset(const void* source, std::size_t length, bool copy) {
     if (!source && length) return false;
     if (!copy) {
         release();
-        start_ = read_ = static_cast<const unsigned char*>(source);
-        end_ = start_ + length;
+        const auto* p = static_cast<const unsigned char*>(source);
+        in_ = {p, p, p + length};
         return true;
     }
-    if (owns_ && memory_manager::usable_size(start_) >= length) {
-        auto* p = const_cast<unsigned char*>(start_);
+    if (owns_ && memory_manager::usable_size(in_.start) >= length) {
+        auto* p = const_cast<unsigned char*>(in_.start);
         if (length) std::memmove(p, source, length);
     } else {
         unsigned char* p = copy_block(source, length);
         if (!p) return false;
         release();
-        start_ = p;
+        in_.start = p;
         owns_ = true;
     }
-    read_ = start_;
-    end_ = start_ + length;
+    in_.read = in_.start;
+    in_.end = in_.start + length;
     return true;
 }
 
 bool simem_stream::reset(std::size_t length) {
     if (!owns_) release();
-    const std::size_t held = std::size_t(end_ - start_);
+    const std::size_t held = size();
     if (owns_ && held >= length) return true;
     if (length > max_input_alloc) return false;
-    void* fresh = mm().realloc_memory(const_cast<unsigned char*>(start_), unsigned(length));
+    void* fresh = mm().realloc_memory(const_cast<unsigned char*>(in_.start), unsigned(length));
     if (!fresh) return false;
     auto* p = static_cast<unsigned char*>(fresh);
     std::memset(p + held, 0, length - held);
-    start_ = read_ = p;
-    end_ = p + length;
+    in_ = {p, p, p + length};
     owns_ = true;
     return true;
 }
 
 unsigned char* simem_stream::get_writable_data() {
-    return owns_ ? const_cast<unsigned char*>(start_) : nullptr;
+    return owns_ ? const_cast<unsigned char*>(in_.start) : nullptr;
 }
 
 std::size_t simem_stream::avaible() {
-    return std::size_t(end_ - read_);
+    return in_.avaible();
 }
-
 bool simem_stream::read_bytes(void* dst, std::size_t n) {
-    if (!dst || n == 0 || !start_ || avaible() < n) return false;
-    std::memcpy(dst, read_, n);
-    read_ += n;
-    return true;
+    return in_.read_bytes(dst, n);
 }
-
 const unsigned char* simem_stream::get_bytes(std::size_t n) {
-    if (n == 0 || !start_ || avaible() < n) return nullptr;
-    const unsigned char* p = read_;
-    read_ += n;
-    return p;
+    return in_.get_bytes(n);
 }
-
 const unsigned char* simem_stream::get_data() {
-    return start_;
+    return in_.start;
 }
 const unsigned char* simem_stream::get_current_point() {
-    return read_;
+    return in_.read;
 }
 std::size_t simem_stream::get_current_offset() {
-    return std::size_t(read_ - start_);
+    return in_.offset();
 }
-
 bool simem_stream::skip_point(std::size_t n) {
-    if (avaible() < n) return false;
-    read_ += n;
-    return true;
+    return in_.skip(n);
 }
 
 // ---- smem_stream
@@ -171,8 +180,8 @@ smem_stream::smem_stream(const void* source, std::size_t length) {
     if (!source || length == 0) return;
     start_ = copy_block(source, length);
     if (!start_) return;
-    read_ = start_;
-    write_end_ = cap_end_ = start_ + length;
+    cap_end_ = start_ + length;
+    place(length, 0);
 }
 
 smem_stream::~smem_stream() {
@@ -188,42 +197,46 @@ void smem_stream::remove(smem_stream*& stream) {
     stream = nullptr;
 }
 
+void smem_stream::place(std::size_t write_off, std::size_t read_off) {
+    in_ = {start_, start_ + read_off, start_ + write_off};
+}
+
 bool smem_stream::check_size(std::size_t n) {
-    if (std::size_t(cap_end_ - write_end_) >= n) return true;
+    if (std::size_t(cap_end_ - write_end()) >= n) return true;
     const std::size_t write_off = get_data_size();
-    const std::size_t read_off = std::size_t(read_ - start_);
+    const std::size_t read_off = in_.offset();
     std::size_t cap = get_capacity();
     if (!grow_block(start_, cap, write_off, n, 256)) {
-        cap_end_ = write_end_ = read_ = nullptr;
+        cap_end_ = nullptr;
+        in_ = mem_cursor();
         return false;
     }
     cap_end_ = start_ + cap;
-    write_end_ = start_ + write_off;
-    read_ = start_ + read_off;
+    place(write_off, read_off);
     clear_memory();
     return true;
 }
 
 bool smem_stream::write_bytes(const void* source, std::size_t n) {
     if (n == 0 || !source || !check_size(n)) return false;
-    std::memcpy(write_end_, source, n);
-    write_end_ += n;
+    std::memcpy(write_end(), source, n);
+    in_.end += n;
     return true;
 }
 
 void smem_stream::skip_write(std::size_t n) {
-    write_end_ += std::min(n, std::size_t(cap_end_ - write_end_));
+    in_.end += std::min(n, std::size_t(cap_end_ - write_end()));
 }
 
 void smem_stream::clear_memory() {
-    if (cap_end_ != write_end_) std::memset(write_end_, 0, std::size_t(cap_end_ - write_end_));
+    if (cap_end_ != write_end()) std::memset(write_end(), 0, std::size_t(cap_end_ - write_end()));
 }
 
 bool smem_stream::resize(std::size_t n) {
     if (n > max_input_alloc) return false;
     const std::size_t cap = get_capacity();
     std::size_t write_off = get_data_size();
-    std::size_t read_off = std::size_t(read_ - start_);
+    std::size_t read_off = in_.offset();
     if (n < cap) {
         write_off = read_off = 0;
     } else if (n > cap) {
@@ -232,44 +245,31 @@ bool smem_stream::resize(std::size_t n) {
         start_ = static_cast<unsigned char*>(fresh);
     }
     cap_end_ = start_ + n;
-    write_end_ = start_ + write_off;
-    read_ = start_ + read_off;
+    place(write_off, read_off);
     clear_memory();
     return true;
 }
 
 std::size_t smem_stream::avaible() {
-    return std::size_t(write_end_ - read_);
+    return in_.avaible();
 }
-
 bool smem_stream::read_bytes(void* dst, std::size_t n) {
-    if (!dst || n == 0 || !start_ || avaible() < n) return false;
-    std::memcpy(dst, read_, n);
-    read_ += n;
-    return true;
+    return in_.read_bytes(dst, n);
 }
-
 const unsigned char* smem_stream::get_bytes(std::size_t n) {
-    if (n == 0 || !start_ || avaible() < n) return nullptr;
-    const unsigned char* p = read_;
-    read_ += n;
-    return p;
+    return in_.get_bytes(n);
 }
-
 const unsigned char* smem_stream::get_data() {
     return start_;
 }
 const unsigned char* smem_stream::get_current_point() {
-    return read_;
+    return in_.read;
 }
 std::size_t smem_stream::get_current_offset() {
-    return std::size_t(read_ - start_);
+    return in_.offset();
 }
-
 bool smem_stream::skip_point(std::size_t n) {
-    if (avaible() < n) return false;
-    read_ += n;
-    return true;
+    return in_.skip(n);
 }
 
 // ---- somem_stream

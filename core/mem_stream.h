@@ -16,6 +16,22 @@
 
 namespace clib {
 
+// A read position over [start, end) of a memory block: the reading that both memory input streams do.
+struct mem_cursor {
+    const unsigned char* start = nullptr;
+    const unsigned char* read = nullptr;
+    const unsigned char* end = nullptr;
+
+    std::size_t avaible() const { return std::size_t(end - read); }
+    std::size_t offset() const { return std::size_t(read - start); }
+    // Copies n bytes to dst and advances; false (no move) for n == 0, no block or too few bytes.
+    bool read_bytes(void* dst, std::size_t n);
+    // The address of the next n bytes, advancing past them; 0 (no move) as for read_bytes.
+    const unsigned char* get_bytes(std::size_t n);
+    // Advances by n; false (no move) when fewer than n bytes are left.
+    bool skip(std::size_t n);
+};
+
 class simem_stream : public sistream {
 public:
     simem_stream() = default;
@@ -52,10 +68,9 @@ public:
 
 private:
     void release();
+    std::size_t size() const { return std::size_t(in_.end - in_.start); }
 
-    const unsigned char* start_ = nullptr;
-    const unsigned char* read_ = nullptr;
-    const unsigned char* end_ = nullptr;
+    mem_cursor in_;
     bool owns_ = false;
 };
 
@@ -89,9 +104,9 @@ public:
     bool resize(std::size_t n);
 
     // The write end: where the next written byte goes.
-    unsigned char* get_write_point() { return write_end_; }
+    unsigned char* get_write_point() { return write_end(); }
     // Bytes from the buffer start to the write end, and the whole capacity.
-    std::size_t get_data_size() const { return std::size_t(write_end_ - start_); }
+    std::size_t get_data_size() const { return std::size_t(in_.end - start_); }
     std::size_t get_capacity() const { return std::size_t(cap_end_ - start_); }
 
     std::size_t avaible() override;
@@ -103,10 +118,14 @@ public:
     bool skip_point(std::size_t n) override;
 
 private:
+    // The cursor reads up to the write end, which is where writes append.
+    unsigned char* write_end() const { return const_cast<unsigned char*>(in_.end); }
+    // Points the cursor into the block at start_ with the given offsets.
+    void place(std::size_t write_off, std::size_t read_off);
+
     unsigned char* start_ = nullptr;
     unsigned char* cap_end_ = nullptr;
-    unsigned char* write_end_ = nullptr;
-    unsigned char* read_ = nullptr;
+    mem_cursor in_;
 };
 
 class somem_stream : public sostream {
