@@ -196,6 +196,14 @@ void terminateProcessJNI() {
 void open_agreement() {
     call_void("open_agreement", "()V");
 }
+void jni_set_keyboard_open(bool open) {
+    static_method m;
+    if (!platform::jni::get_static_method(m, "engine/EngineHelper", open ? "openKeyboard" : "closeKeyboard",
+                                          "()V"))
+        return;
+    m.env->CallStaticVoidMethod(m.cls, m.id);
+    platform::jni::end_call(m);
+}
 
 int map_network_type(int r) {
     if (r > 1 || r == -1) return 0;

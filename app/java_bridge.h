@@ -56,6 +56,8 @@ void showPaymentUI(int a, int b, const char* c, const char* d, const char* e, co
 void execEvent(int code, const char* text);
 void terminateProcessJNI();
 void open_agreement();
+// The soft keyboard: EngineHelper.openKeyboard() or closeKeyboard() of the engine's Java utility class.
+void jni_set_keyboard_open(bool open);
 // The network type: 0 none, 1 Wi-Fi, 2 mobile (the Java side answers -1, 0 or 1); 0 without Java.
 int get_net_work();
 // Maps the Java network answer r: r > 1 or r == -1 gives 0, r == 0 gives 1, otherwise 2.

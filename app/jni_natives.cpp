@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -184,6 +185,25 @@ JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeTouchesEnd(JNIEnv*, jcla
 
 JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeKeyDown(JNIEnv*, jclass, jint key) {
     guard("nativeKeyDown", [&] { app::renderer_key(key); });
+}
+
+// Typed text: its UTF-8 bytes (up to a zero character) to the input method.
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeInsertText(JNIEnv* env, jclass, jstring text) {
+    guard("nativeInsertText", [&] {
+        char* bytes = platform::jni::to_utf8(env, text);
+        if (bytes) app::renderer_insert_text(bytes, int(std::strlen(bytes)));
+        std::free(bytes);
+    });
+}
+
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeDeleteBackward(JNIEnv*, jclass) {
+    guard("nativeDeleteBackward", [] { app::renderer_delete_backward(); });
+}
+
+JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeKeyboard(JNIEnv*, jclass, jint event, jfloat x,
+                                                                 jfloat y, jfloat width, jfloat height,
+                                                                 jfloat seconds) {
+    guard("nativeKeyboard", [&] { app::renderer_keyboard(event, x, y, width, height, seconds); });
 }
 
 JNIEXPORT void JNICALL Java_engine_EngineRenderer_nativeOnPause(JNIEnv*, jclass) {

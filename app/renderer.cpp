@@ -12,6 +12,7 @@
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/gl_view.h"
+#include "platform/engine/ime_dispatcher.h"
 #include "platform/engine/notification_center.h"
 #include "platform/engine/shader_cache.h"
 #include "platform/engine/texture_cache.h"
@@ -85,6 +86,7 @@ void renderer_init(int width, int height) {
     view.set_swap_hook([] {
         if (surface) surface->swap();
     });
+    view.set_ime_keyboard_hook(&jni_set_keyboard_open);
     view.set_end_hook([] {
         ended = true;
         if (terminate_hook) terminate_hook();
@@ -121,6 +123,25 @@ void renderer_touch(touch_phase phase, int id, float x, float y) {
             view.handle_touches_end(1, &id, &x, &y);
             break;
     }
+}
+
+void renderer_insert_text(const char* text, int length) {
+    engine::ime_dispatcher::shared_dispatcher().dispatch_insert_text(text, length);
+}
+
+void renderer_delete_backward() {
+    engine::ime_dispatcher::shared_dispatcher().dispatch_delete_backward();
+}
+
+void renderer_keyboard(int event, float x, float y, float width, float height, float seconds) {
+    if (event < keyboard_will_show || event > keyboard_did_hide) return;
+    static engine::rect last;
+    engine::ime_keyboard_notification_info info;
+    info.begin = last;
+    info.end = engine::rect{{x, y}, {width, height}};
+    info.duration = seconds;
+    last = info.end;
+    engine::ime_dispatcher::shared_dispatcher().dispatch_keyboard(engine::ime_keyboard_event(event), info);
 }
 
 void renderer_key(int key) {

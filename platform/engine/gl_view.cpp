@@ -80,6 +80,11 @@ void gl_view::end() {
     if (end_hook_) end_hook_();
 }
 
+void gl_view::set_ime_keyboard_state(bool open) {
+    keyboard_open_ = open;
+    if (keyboard_hook_) keyboard_hook_(open);
+}
+
 void gl_view::handle_touches_begin(int count, const int* ids, const float* xs, const float* ys) {
     handle_touches(count, ids, xs, ys, touch_phase_began);
 }

@@ -4,8 +4,8 @@
 // covers). Touches arrive in frame pixels (origin top-left) and leave, through the director's touch
 // dispatcher, in view coordinates: design points, origin top-left, y downwards.
 //
-// The platform fills two hooks: swap (present the frame) and end (the director has ended: the host
-// terminates the process). GL thread only.
+// The platform fills three hooks: swap (present the frame), end (the director has ended: the host
+// terminates the process) and the keyboard switch (open or close the soft keyboard). GL thread only.
 #pragma once
 
 #include <functional>
@@ -52,6 +52,11 @@ public:
     void swap_buffers();
     void set_end_hook(std::function<void()> fn) { end_hook_ = std::move(fn); }
     void end();
+    // The soft keyboard: switched on while a text box has the input method; the hook (the activity's
+    // keyboard) is called with each switch.
+    void set_ime_keyboard_hook(std::function<void(bool open)> fn) { keyboard_hook_ = std::move(fn); }
+    void set_ime_keyboard_state(bool open);
+    bool is_ime_keyboard_open() const { return keyboard_open_; }
 
     // Touches in frame pixels; ids, xs and ys hold count entries. Each touch's previous location is the
     // one it had in the last batch (its own location in the batch that began it).
@@ -73,6 +78,8 @@ private:
     rect viewport_;
     std::function<void()> swap_hook_;
     std::function<void()> end_hook_;
+    std::function<void(bool)> keyboard_hook_;
+    bool keyboard_open_ = false;
     clib::map<int, point> touch_locations_;
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/java_bridge.h"
 #include "app/renderer.h"
@@ -21,6 +22,8 @@
 #include "platform/android/android_log.h"
 #include "platform/android/asset_source.h"
 #include "platform/engine/director.h"
+#include "platform/engine/gl_view.h"
+#include "platform/engine/ime_dispatcher.h"
 #include "platform/engine/notification_center.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/touch_dispatcher.h"
@@ -47,6 +50,33 @@ std::string global_text(const char* chunk) {
     lua_settop(L, top);
     return out;
 }
+
+// Records touches and what the input method brings, in one journal.
+struct input_recorder : engine::ime_delegate, engine::touch_delegate {
+    std::vector<std::string> journal;
+    static std::string box(const engine::rect& r) {
+        return std::to_string(int(r.origin.x)) + "," + std::to_string(int(r.origin.y)) + "," +
+               std::to_string(int(r.extent.width)) + "," + std::to_string(int(r.extent.height));
+    }
+    void keyboard(const char* kind, const engine::ime_keyboard_notification_info& info) {
+        journal.push_back(std::string(kind) + " " + box(info.begin) + " " + box(info.end) + " " +
+                          std::to_string(int(info.duration * 1000)));
+    }
+    bool can_attach_with_ime() override { return true; }
+    bool can_detach_with_ime() override { return true; }
+    void insert_text(const char* text, int length) override {
+        journal.push_back("text " + std::string(text) + "/" + std::to_string(length));
+    }
+    void delete_backward() override { journal.push_back("delete"); }
+    void keyboard_will_show(engine::ime_keyboard_notification_info& i) override { keyboard("will_show", i); }
+    void keyboard_did_show(engine::ime_keyboard_notification_info& i) override { keyboard("did_show", i); }
+    void keyboard_will_hide(engine::ime_keyboard_notification_info& i) override { keyboard("will_hide", i); }
+    void keyboard_did_hide(engine::ime_keyboard_notification_info& i) override { keyboard("did_hide", i); }
+    void touches_began(const engine::touch_set*) override { journal.push_back("touch begin"); }
+    void touches_moved(const engine::touch_set*) override { journal.push_back("touch move"); }
+    void touches_ended(const engine::touch_set*) override { journal.push_back("touch end"); }
+    void touches_cancelled(const engine::touch_set*) override {}
+};
 
 // Records the whole seconds the process manager passes to its processes.
 struct recording_process : clib::process {
@@ -180,6 +210,42 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     // Keys reach the handlers by name.
     app::renderer_key(4);
     EXPECT_EQ(global_text("return tostring(backs)"), "1");
+
+    // Touches and the input method reach their delegates in the order they come; a notification's
+    // begin rectangle is the previous one's end.
+    {
+        input_recorder in;
+        engine::touch_dispatcher& touches = engine::director::get_instance().get_touch_dispatcher();
+        touches.add_standard_delegate(&in, -100);
+        ASSERT_TRUE(in.attach_with_ime());
+        app::renderer_touch(app::touch_begin, 1, 10, 20);
+        app::renderer_insert_text("ab\ncut", 2);
+        app::renderer_keyboard(app::keyboard_will_show, 0, 0, 320, 100, 0.25f);
+        app::renderer_touch(app::touch_move, 1, 12, 20);
+        app::renderer_keyboard(app::keyboard_did_show, 0, 0, 320, 100, 0);
+        app::renderer_delete_backward();
+        app::renderer_touch(app::touch_end, 1, 12, 20);
+        app::renderer_keyboard(app::keyboard_will_hide, 0, -100, 320, 100, 0.25f);
+        app::renderer_keyboard(7, 1, 1, 1, 1, 1);
+        app::renderer_keyboard(app::keyboard_did_hide, 0, -100, 320, 100, 0);
+        touches.remove_delegate(&in);
+        EXPECT_EQ(in.journal, (std::vector<std::string>{
+                                  "touch begin",
+                                  "text ab/2",
+                                  "will_show 0,0,0,0 0,0,320,100 250",
+                                  "touch move",
+                                  "did_show 0,0,320,100 0,0,320,100 0",
+                                  "delete",
+                                  "touch end",
+                                  "will_hide 0,0,320,100 0,-100,320,100 250",
+                                  "did_hide 0,-100,320,100 0,-100,320,100 0",
+                              }));
+        engine::gl_view& view = engine::gl_view::shared_open_gl_view();
+        view.set_ime_keyboard_state(true);
+        EXPECT_TRUE(view.is_ime_keyboard_open());
+    }
+    EXPECT_FALSE(engine::gl_view::shared_open_gl_view().is_ime_keyboard_open())
+        << "the attached delegate was destroyed: keyboard off";
 
     // A start alone does nothing; a stop then makes the next frame restart (handler, timer cancelled).
     app::lazy_stop_delay_us = 200000;

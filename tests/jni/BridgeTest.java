@@ -3,10 +3,13 @@ import engine.AssetManager;
 import engine.DeviceInfo;
 import engine.EngineHelper;
 import engine.EngineRenderer;
+import engine.Host;
 import engine.LocaleInfo;
 import engine.NetworkReceiver;
+import java.io.BufferedReader;
 import java.io.File;
 import java.io.IOException;
+import java.io.StringReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -135,6 +138,32 @@ public final class BridgeTest {
         GameActivity.clearCalls();
         GameActivity.wxShareResult(3);
         expectCall("execEvent(1003,share)");
+
+        // The host's input steps for the input method: comments cut at an unescaped "#", the text step
+        // takes the rest of its line with its escapes; every step reaches its native (an unbound native
+        // would throw here).
+        List<Host.Step> steps = Host.readSteps(new BufferedReader(new StringReader(String.join("\n",
+                "5 text  a\\#b \\\\ c\\nd  # a comment",
+                "4 touch_begin 1 10 10",
+                "5 delete",
+                "5 keyboard will_show 0 0 320 100 0.25",
+                "6 keyboard did_hide 0 -100 320 100 0",
+                "6 touch_end 1 10 10",
+                ""))));
+        check(steps.size() == 6, "six steps: " + steps.size());
+        check(steps.get(0).words[0].equals("touch_begin"), "steps sorted by frame");
+        check(steps.get(1).words[0].equals("text") && steps.get(2).words[0].equals("delete"),
+                "steps of one frame keep their order");
+        String typed = Host.unescape(steps.get(1).rest);
+        check(typed.equals(" a#b \\ c\nd"), "the text step's rest of the line, unescaped: [" + typed + "]");
+        check(Host.unescape("x\\ty\\").equals("x\\ty\\"), "other backslashes stay");
+        try {
+            for (Host.Step step : steps) Host.apply(step, base.toString());
+            check(true, "the input-method natives are bound");
+        } catch (UnsatisfiedLinkError e) {
+            check(false, "a native is not bound: " + e.getMessage());
+        }
+        check(EngineRenderer.nativeRender(), "running after the input steps");
 
         // A stop followed by a start before the lazy stop fires leaves the game running.
         EngineHelper.nativeOnStop();

@@ -1,8 +1,30 @@
 package engine;
 
-/** The engine's Java utility class: hands the library its paths, records and lifecycle events. */
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+
+/**
+ * The engine's Java utility class: hands the library its paths, records and lifecycle events, and
+ * opens and closes the soft keyboard for the library (on the desktop the calls are recorded).
+ */
 public final class EngineHelper {
     private EngineHelper() {}
+
+    private static final List<String> keyboardCalls = Collections.synchronizedList(new ArrayList<>());
+
+    /** Called by the library when a text box takes the input method. */
+    public static void openKeyboard() { keyboardCalls.add("open"); }
+
+    /** Called by the library when the input method is left. */
+    public static void closeKeyboard() { keyboardCalls.add("close"); }
+
+    /** The keyboard calls so far, "open" or "close" each, in order. */
+    public static List<String> keyboardCalls() {
+        synchronized (keyboardCalls) {
+            return new ArrayList<>(keyboardCalls);
+        }
+    }
 
     public static native void setPackageName(String name);
     public static native void setRomDataPath(String path);

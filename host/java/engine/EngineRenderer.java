@@ -13,6 +13,14 @@ public final class EngineRenderer {
     public static native void nativeTouchesMove(int id, float x, float y);
     public static native void nativeTouchesEnd(int id, float x, float y);
     public static native void nativeKeyDown(int keyCode);
+    /** Typed text for the text box that has the input method. */
+    public static native void nativeInsertText(String text);
+    public static native void nativeDeleteBackward();
+    /**
+     * A keyboard notification: 0 will show, 1 did show, 2 will hide, 3 did hide; the keyboard's
+     * rectangle in points, origin bottom-left; the animation's duration in seconds.
+     */
+    public static native void nativeKeyboard(int event, float x, float y, float width, float height, float seconds);
     public static native void nativeOnPause();
     public static native void nativeOnResume();
     /** Writes the current frame as a PNG; false when it could not. */

@@ -7,6 +7,8 @@ import java.io.FileReader;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * The desktop host: plays a game data folder the way a device does. It loads the library, hands over
@@ -16,20 +18,33 @@ import java.util.List;
  *
  * Usage: Host --assets DIR --data DIR [--frames N] [--size WxH] [--input FILE] [--shots DIR]
  *
- * Input script lines ("#" starts a comment), each applied at its frame number:
+ * Input script lines ("#" starts a comment, "\#" is a "#"), each applied at its frame number, steps of
+ * one frame in the order written:
  *   FRAME touch_begin ID X Y | touch_move ID X Y | touch_end ID X Y | key CODE | shot NAME
  *   FRAME network CODE | event A B S1 S2 S3 | share CODE | stop | start | pause | resume | lose_context
+ *   FRAME text REST | delete | keyboard will_show|did_show|will_hide|did_hide X Y W H S
+ * "text" types the rest of the line (after one blank), with "\n" for a line feed, "\#" for "#" and
+ * "\\" for a backslash; "keyboard" sends a keyboard notification with its rectangle in points
+ * (origin bottom-left) and its duration in seconds.
  */
 public final class Host {
-    private static final class Step {
-        final int frame;
-        final String[] words;
+    /** One input step: its frame, its words and the raw rest of the line after the first word. */
+    public static final class Step {
+        public final int frame;
+        public final String[] words;
+        public final String rest;
 
-        Step(int frame, String[] words) {
+        Step(int frame, String[] words, String rest) {
             this.frame = frame;
             this.words = words;
+            this.rest = rest;
         }
     }
+
+    /** A line's frame and command word. */
+    private static final Pattern HEAD = Pattern.compile("^\\S+\\s+\\S+");
+
+    private static final String[] KEYBOARD_EVENTS = {"will_show", "did_show", "will_hide", "did_hide"};
 
     public static void main(String[] args) throws Exception {
         String assets = "sample";
@@ -86,7 +101,7 @@ public final class Host {
         long next = System.nanoTime();
         int s = 0;
         for (int frame = 0; frame < frames && !GameActivity.terminated; ++frame) {
-            while (s < steps.size() && steps.get(s).frame <= frame) apply(steps.get(s++).words, shots);
+            while (s < steps.size() && steps.get(s).frame <= frame) apply(steps.get(s++), shots);
             if (!EngineRenderer.nativeRender()) {
                 System.out.println("[host] the director ended at frame " + frame);
                 break;
@@ -105,12 +120,25 @@ public final class Host {
         System.out.println("[host] screenshot " + shots + "/last.png");
     }
 
-    private static void apply(String[] w, String shots) {
+    /** Applies one step now. */
+    public static void apply(Step step, String shots) {
+        String[] w = step.words;
         switch (w[0]) {
             case "touch_begin": EngineRenderer.nativeTouchesBegin(i(w[1]), f(w[2]), f(w[3])); break;
             case "touch_move": EngineRenderer.nativeTouchesMove(i(w[1]), f(w[2]), f(w[3])); break;
             case "touch_end": EngineRenderer.nativeTouchesEnd(i(w[1]), f(w[2]), f(w[3])); break;
             case "key": EngineRenderer.nativeKeyDown(i(w[1])); break;
+            case "text": EngineRenderer.nativeInsertText(unescape(step.rest)); break;
+            case "delete": EngineRenderer.nativeDeleteBackward(); break;
+            case "keyboard": {
+                int event = java.util.Arrays.asList(KEYBOARD_EVENTS).indexOf(w[1]);
+                if (event < 0) {
+                    System.out.println("[host] unknown keyboard event " + w[1]);
+                    break;
+                }
+                EngineRenderer.nativeKeyboard(event, f(w[2]), f(w[3]), f(w[4]), f(w[5]), f(w[6]));
+                break;
+            }
             case "network": NetworkReceiver.nativeNetworkChange(i(w[1])); break;
             case "event": EngineHelper.javaCallEvent(i(w[1]), i(w[2]), w[3], w[4], w[5]); break;
             case "share": GameActivity.wxShareResult(i(w[1])); break;
@@ -132,19 +160,55 @@ public final class Host {
 
     private static float f(String s) { return Float.parseFloat(s); }
 
-    private static List<Step> readSteps(String path) throws IOException {
-        List<Step> steps = new ArrayList<>();
-        try (BufferedReader r = new BufferedReader(new FileReader(path))) {
-            for (String line; (line = r.readLine()) != null;) {
-                int hash = line.indexOf('#');
-                if (hash >= 0) line = line.substring(0, hash);
-                line = line.trim();
-                if (line.isEmpty()) continue;
-                String[] words = line.split("\\s+");
-                String[] rest = new String[words.length - 1];
-                System.arraycopy(words, 1, rest, 0, rest.length);
-                steps.add(new Step(Integer.parseInt(words[0]), rest));
+    /** "\\n" to a line feed, "\\#" to "#", "\\\\" to a backslash; any other backslash stays. */
+    public static String unescape(String text) {
+        StringBuilder out = new StringBuilder();
+        for (int k = 0; k < text.length(); ++k) {
+            char c = text.charAt(k);
+            char next = k + 1 < text.length() ? text.charAt(k + 1) : 0;
+            if (c == '\\' && (next == 'n' || next == '#' || next == '\\')) {
+                out.append(next == 'n' ? '\n' : next);
+                ++k;
+            } else {
+                out.append(c);
             }
+        }
+        return out.toString();
+    }
+
+    /** The line up to its first "#" that no backslash escapes. */
+    static String cutComment(String line) {
+        for (int k = 0; k < line.length(); ++k) {
+            char c = line.charAt(k);
+            if (c == '\\') {
+                ++k;
+            } else if (c == '#') {
+                return line.substring(0, k);
+            }
+        }
+        return line;
+    }
+
+    private static List<Step> readSteps(String path) throws IOException {
+        try (BufferedReader r = new BufferedReader(new FileReader(path))) {
+            return readSteps(r);
+        }
+    }
+
+    /** Input script lines to steps, sorted by frame (steps of one frame keep their order). */
+    public static List<Step> readSteps(BufferedReader r) throws IOException {
+        List<Step> steps = new ArrayList<>();
+        for (String line; (line = r.readLine()) != null;) {
+            line = cutComment(line).trim();
+            if (line.isEmpty()) continue;
+            String[] words = line.split("\\s+");
+            Matcher head = HEAD.matcher(line);
+            String tail = "";
+            if (head.find()) tail = line.substring(Math.min(line.length(), head.end() + 1));
+            String[] rest = new String[words.length - 1];
+            System.arraycopy(words, 1, rest, 0, rest.length);
+            if (rest.length == 0) throw new IOException("a step without a command: " + line);
+            steps.add(new Step(Integer.parseInt(words[0]), rest, tail));
         }
         steps.sort((a, b) -> Integer.compare(a.frame, b.frame));
         return steps;
