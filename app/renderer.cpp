@@ -56,11 +56,16 @@ app_delegate* delegate = nullptr;
 bool initialised = false;
 bool ended = false;
 void (*terminate_hook)() = &terminateProcessJNI;
+void (*keyboard_hook)(bool) = &jni_set_keyboard_open;
 
 }  // namespace
 
 void set_terminate_hook(void (*hook)()) {
     terminate_hook = hook;
+}
+
+void set_keyboard_hook(void (*hook)(bool open)) {
+    keyboard_hook = hook;
 }
 
 void renderer_init(int width, int height) {
@@ -70,11 +75,11 @@ void renderer_init(int width, int height) {
         return;
     }
     if (!initialised) ::application::onzip_set_process(jni_is_onzip_all_asset_file() ? 0.0f : 1.0f);
-    engine::configuration::get_instance().gather_gpu_info();
     engine::director& d = engine::director::get_instance();
     if (d.get_open_gl_view()) {
         engine::draw_primitives::init();
         engine::gl_state::invalidate();
+        engine::configuration::get_instance().gather_gpu_info();
         engine::shader_cache::get_instance().reload_default_shaders();
         engine::texture_cache::get_instance().reload_all_textures();
         engine::notification_center::get_instance().post_notification("event_come_to_foreground");
@@ -86,11 +91,14 @@ void renderer_init(int width, int height) {
     view.set_swap_hook([] {
         if (surface) surface->swap();
     });
-    view.set_ime_keyboard_hook(&jni_set_keyboard_open);
+    view.set_ime_keyboard_hook([](bool open) {
+        if (keyboard_hook) keyboard_hook(open);
+    });
     view.set_end_hook([] {
         ended = true;
         if (terminate_hook) terminate_hook();
     });
+    engine::configuration::get_instance().gather_gpu_info();
     delegate = new app_delegate;
     delegate->set_open_url_hook([](const char* url) { openUrl(url); });
     delegate->set_device_model(get_device_model().c_str());

@@ -43,5 +43,7 @@ double renderer_frame_interval();
 
 // The hook the GL view calls when the director has ended: the activity terminates the process.
 void set_terminate_hook(void (*hook)());
+// The hook the GL view's keyboard switch calls: the activity's keyboard (jni_set_keyboard_open).
+void set_keyboard_hook(void (*hook)(bool open));
 
 }  // namespace app

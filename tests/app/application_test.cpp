@@ -21,7 +21,9 @@
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
 #include "platform/android/asset_source.h"
+#include "platform/engine/application.h"
 #include "platform/engine/director.h"
+#include "platform/engine/gl_state.h"
 #include "platform/engine/gl_view.h"
 #include "platform/engine/ime_dispatcher.h"
 #include "platform/engine/notification_center.h"
@@ -49,6 +51,11 @@ std::string global_text(const char* chunk) {
         out = std::string("ERR:") + lua_tostring(L, -1);
     lua_settop(L, top);
     return out;
+}
+
+std::string keyboard_switches;
+void on_keyboard(bool open) {
+    keyboard_switches += open ? "1" : "0";
 }
 
 // Records touches and what the input method brings, in one journal.
@@ -156,6 +163,7 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     app::set_package_name("com.quorvel.brin.zk");
     app::set_rom_data_path((rom.string() + "/").c_str());
     app::set_terminate_hook(&on_terminate);
+    app::set_keyboard_hook(&on_keyboard);
     swrap::install_shell_bindings();
 
     // What the UI manager passes on to the objects it ticks.
@@ -200,9 +208,23 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     EXPECT_EQ(p->last, 0u) << "whole seconds of a 16.7 ms frame";
     EXPECT_GT(p->calls, 0);
 
-    // A second renderer init after the context was lost rebuilds GL state only.
+    // The scripts see the compression flags read with the context; a forced set is not undone by them.
+    EXPECT_EQ(global_text("local t = sapp.get_supports_info() return tostring(t.supports_s3tc) .. ',' .. "
+                          "tostring(t.supports_etc) .. ',' .. tostring(t.supports_pvrtc) .. ',' .. "
+                          "tostring(t.supports_atitc) .. ',' .. sapp.get_platform_ext()"),
+              "true,true,false,false,4");
+    engine::configuration& gpu = engine::configuration::get_instance();
+    gpu.force_support({false, true, false, true});
+    EXPECT_EQ(global_text("local t = sapp.get_supports_info() return tostring(t.supports_atitc) .. ',' .. "
+                          "tostring(t.supports_s3tc) .. ',' .. sapp.get_platform_ext()"),
+              "true,false,2");
+    gpu.clear_forced_support();
+
+    // A second renderer init after the context was lost rebuilds GL state only, and reads the flags again.
     app::renderer_lose_context();
     app::renderer_init(320, 240);
+    EXPECT_EQ(gpu.get_read_generation(), engine::gl_state::context_generation());
+    EXPECT_GT(gpu.get_max_texture_size(), 0);
     EXPECT_EQ(foreground_posts, 1);
     EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
     ASSERT_TRUE(app::renderer_frame());
@@ -240,12 +262,10 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
                                   "will_hide 0,0,320,100 0,-100,320,100 250",
                                   "did_hide 0,-100,320,100 0,-100,320,100 0",
                               }));
-        engine::gl_view& view = engine::gl_view::shared_open_gl_view();
-        view.set_ime_keyboard_state(true);
-        EXPECT_TRUE(view.is_ime_keyboard_open());
+        engine::gl_view::shared_open_gl_view().set_ime_keyboard_state(true);
     }
-    EXPECT_FALSE(engine::gl_view::shared_open_gl_view().is_ime_keyboard_open())
-        << "the attached delegate was destroyed: keyboard off";
+    EXPECT_EQ(keyboard_switches, "10") << "the view's switch reaches the activity's keyboard; the attached "
+                                          "delegate's end switched it off";
 
     // A start alone does nothing; a stop then makes the next frame restart (handler, timer cancelled).
     app::lazy_stop_delay_us = 200000;
