@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "platform/engine/application.h"
-#include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
-#include "platform/engine/scene.h"
 #include "platform/engine/shader_cache.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_data.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_scene.h"
 #include "tools/texture_writer.h"
 
 namespace {
@@ -122,27 +121,18 @@ std::vector<drawn_case> drawn_cases() {
 class texture_gl : public ::testing::Test {
 protected:
     test_support::gl_context ctx{W, H};
-    engine::gl_view view;
+    test_support::gl_scene scene;
     engine::scene* root = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
-        rebuild();
-        view.set_frame_size(W, H);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
-        d.start_animation();
-        root = new engine::scene();
-        d.run_with_scene(root);
+        scene.start(W, H);
+        root = scene.root();
+        engine::configuration::get_instance().gather_gpu_info();
     }
     void TearDown() override {
         engine::configuration::get_instance().clear_forced_support();
-        auto& d = engine::director::get_instance();
-        d.end();
-        d.main_loop();
-        d.set_open_gl_view(nullptr);
-        if (root) root->del_ref();
+        scene.stop();
     }
     // What the renderer does with a new GL context.
     void rebuild() {
@@ -151,7 +141,7 @@ protected:
         engine::draw_primitives::init();
         engine::configuration::get_instance().gather_gpu_info();
     }
-    void frame() { engine::director::get_instance().main_loop(); }
+    void frame() { scene.frame(); }
 
     // A sprite of the texture, top-left at window (0, 0), scaled.
     engine::sprite* show(engine::texture2d* t, float scale) {
