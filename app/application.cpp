@@ -26,6 +26,7 @@
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
 #include "sui/smanager.h"
+#include "sui/sui_down.h"
 #include "sui/sui_frame.h"
 
 namespace app {
@@ -122,8 +123,7 @@ int application::run_script(const char* path) {
 }
 
 int application::on_create() {
-    app::shell_hooks& h = app::hooks();
-    if (h.install_ui_downloader) h.install_ui_downloader();
+    sui::sui_down_manager::get_instance().install();
     supdate::update_manager::instance().init();
     init_sceen();
     engine::director::get_instance().get_keypad_dispatcher().add_delegate(this);

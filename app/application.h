@@ -35,7 +35,6 @@ namespace app {
 // framework) or that depend on the shell themselves (the script bindings). Each hook may be empty (the
 // subsystem is not there): the step is skipped.
 struct shell_hooks {
-    std::function<void()> install_ui_downloader;       // on_create step 1
     std::function<void()> init_net_process;            // the script remote-call bridge on the registry
     std::function<void()> reload_all_textures;         // restart without a handler: every UI texture at once
     std::function<void(int budget_ms)> smooth_reload;  // then the time-sliced reload

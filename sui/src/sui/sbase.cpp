@@ -6,7 +6,10 @@
 #include "platform/engine/director.h"
 #include "platform/engine/gl_view.h"
 #include "platform/engine/matrix.h"
+#include "sui/sdata.h"
+#include "sui/sdata_library.h"
 #include "sui/smanager.h"
+#include "sui/spainter.h"
 #include "sui/sui_script.h"
 
 namespace sui {
@@ -58,12 +61,49 @@ sbase::~sbase() {
     if (library_) library_->del_ref();
 }
 
-bool sbase::init(sdata*) {
-    return false;
+bool sbase::init(sdata* record) {
+    if (!record || record->get_type() != type_) return false;
+    set_width_height(record->get_width(), record->get_height());
+    name_ = record->name;
+    origin_x_ = record->origin_x;
+    origin_y_ = record->origin_y;
+    // A record's empty callback name leaves the widget's own.
+    const std::pair<clib::string*, const clib::string*> names[] = {
+        {&script_begin_, &record->script_begin},
+        {&script_canel_, &record->script_canel},
+        {&script_move_, &record->script_move},
+        {&script_end_, &record->script_end},
+        {&script_drag_start_, &record->script_drag_start},
+        {&script_drag_canel_, &record->script_drag_canel},
+        {&script_drag_enter_, &record->script_drag_enter},
+        {&script_drag_out_, &record->script_drag_out},
+        {&script_drag_end_, &record->script_drag_end}};
+    for (const auto& n : names)
+        if (!n.second->empty()) *n.first = *n.second;
+    touch_event_ = record->touch_event != 0;
+    drag_event_ = record->drag_event != 0;
+    set_library(record->get_library());
+    return true;
 }
 
-bool sbase::init(spainter*) {
-    return false;
+bool sbase::init(spainter* painter) {
+    if (!painter || painter->get_type() != type_) return false;
+    init(painter->get_sdata());
+    set_position(painter->get_x(), painter->get_y());
+    set_scale(painter->scale_x, painter->scale_y);
+    if (!painter->name.empty()) name_ = painter->name;
+    set_alpha(painter->get_alpha());
+    const std::pair<clib::string*, const clib::string*> names[] = {
+        {&script_begin_, &painter->on_touch_began},     {&script_canel_, &painter->on_touch_cancel},
+        {&script_end_, &painter->on_touch_end},         {&script_move_, &painter->on_touch_moved},
+        {&script_drag_start_, &painter->on_drag_start}, {&script_drag_canel_, &painter->on_drag_cancel},
+        {&script_drag_enter_, &painter->on_drag_enter}, {&script_drag_out_, &painter->on_drag_out},
+        {&script_drag_end_, &painter->on_drag_end}};
+    for (const auto& n : names)
+        if (!n.second->empty()) *n.first = *n.second;
+    touch_event_ = painter->touch_event != 0;
+    drag_event_ = painter->drag_event != 0;
+    return true;
 }
 
 void sbase::set_position(int x, int y) {

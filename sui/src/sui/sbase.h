@@ -27,8 +27,10 @@ public:
     explicit sbase(sui_type type);
     ~sbase() override;
 
-    // Initialise from an element record or a painter record. The record classes come with the UI
-    // definition libraries; until they exist no record matches and both refuse (false).
+    // Initialise from an element record (size, name, origin, the non-empty callback names, the touch and
+    // drop switches, one reference on the record's library) or from a painter record (its element
+    // record first, then position, scale, name when it has one, alpha and the non-empty callback names).
+    // False for null or a record of another kind.
     virtual bool init(sdata* record);
     virtual bool init(spainter* painter);
 

@@ -1,6 +1,8 @@
 #include "sui/sbase_factory.h"
 
+#include "sui/sdata.h"
 #include "sui/slabel.h"
+#include "sui/spainter.h"
 
 namespace sui {
 
@@ -18,12 +20,28 @@ sbase* sbase_factory::create_sbase(sui_type type) {
     }
 }
 
-sbase* sbase_factory::create_sbase(spainter*) {
-    return nullptr;
+namespace {
+
+// A widget of the record's kind initialised from it; released and null when init refuses.
+template <class R>
+sbase* create_from(R* record) {
+    if (!record) return nullptr;
+    sbase* w = sbase_factory::create_sbase(record->get_type());
+    if (w && !w->init(record)) {
+        w->del_ref();
+        w = nullptr;
+    }
+    return w;
 }
 
-sbase* sbase_factory::create_sbase(sdata*) {
-    return nullptr;
+}  // namespace
+
+sbase* sbase_factory::create_sbase(spainter* painter) {
+    return create_from(painter);
+}
+
+sbase* sbase_factory::create_sbase(sdata* record) {
+    return create_from(record);
 }
 
 }  // namespace sui

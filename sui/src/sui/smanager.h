@@ -109,6 +109,23 @@ public:
     sdata_library* get_liberary(const char* name);
     // False for null; else the libraries' unload and true.
     bool unload_lib(const char* name);
+
+    // Widgets from UI libraries named by path: "folder/library:element", the folder and element
+    // optional, ".sui" optional (smanager_lib.cpp). Each load_lib gives a new widget with one reference
+    // for the caller, or null with a "[UI ERROR]" line logged.
+    static bool finish_path(const char* path, clib::string& file, clib::string& lib, clib::string& element,
+                            bool& has_dir);
+    sbase* load_lib(const char* path);
+    // The file as written (no default folder in front); a non-null element replaces the path's.
+    sbase* load_lib(const char* path, const char* element);
+    // finish_path into the caller's strings, file with the default folder in front when it had none.
+    sbase* load_lib(const char* path, clib::string& file, clib::string& lib, clib::string& element);
+    sbase* _load_element(clib::string& lib, bool as_written, clib::string file, clib::string& element);
+    // The element when its library is here (the read script called with it first); else null, and the
+    // library is fetched: the read script gets the element when it has arrived.
+    sbase* down_lib(const char* path, const char* read_script, const char* progress_script);
+    static void split_name(clib::string& s, clib::string& lib, clib::string& element);
+    static void get_name_from_path(clib::string& path, clib::string& name);
     // The click animation's seam.
     void set_click_animation(click_animation* c) { click_ = c; }
 

@@ -12,6 +12,8 @@
 
 #include "sui/sui_types.h"
 
+struct lua_State;
+
 namespace sui {
 
 class sabstract;
@@ -41,5 +43,15 @@ bool script_drag_enter(sbase* other, touch_list& touches, sbase* w, const char* 
 bool script_execute(sabstract* o, const char* fn);
 // fn({type = "move_effect_end", id}).
 bool script_move_effect_end(sbase* w, const char* fn);
+
+// The download events of UI libraries (sui_script_down.cpp); true when the call succeeded.
+// fn({type = "prpcess", name = name, allsize = allsize, cursize = cursize}); no name for null.
+bool script_process(const char* name, unsigned allsize, unsigned cursize, const char* fn);
+// fn({type = "read", handle = w as the scripts see it, or nil}).
+bool script_read(sbase* w, const char* fn);
+// What pushes a widget as its script object (the UI script bindings install it); it returns the
+// values it pushed, and nil stands in while none is installed or it pushes nothing.
+using push_sbase_fn = int (*)(lua_State* L, sbase* w);
+void set_push_sbase(push_sbase_fn push);
 
 }  // namespace sui
