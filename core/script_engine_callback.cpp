@@ -10,9 +10,14 @@
 namespace clib {
 namespace {
 
-// Pushes the value the dotted name leads to (intermediate tables stay on the stack below it). False,
-// with the miss logged, when a part is absent or an intermediate value is not a table.
+// Pushes the value the dotted name leads to, holding one value at a time whatever the number of parts
+// (each table is replaced by the field read from it). False, with the miss logged, when a part is absent
+// or an intermediate value is not a table.
 bool resolve(lua_State* L, const char* name) {
+    if (!lua_checkstack(L, 8)) {
+        log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
+        return false;
+    }
     int table = LUA_GLOBALSINDEX;
     const char* part = name;
     for (;;) {
@@ -21,6 +26,7 @@ bool resolve(lua_State* L, const char* name) {
         bool found = length > 0;
         if (found) {
             script_get_field(L, table, part, length);
+            if (table != LUA_GLOBALSINDEX) lua_remove(L, table);
             found = !lua_isnil(L, -1) && (!dot || lua_istable(L, -1));
         }
         if (!found) {

@@ -88,6 +88,22 @@ TEST_F(callback_test, plain_and_dotted_names_are_called_with_their_arguments) {
     EXPECT_STREQ(lua_tostring(L, 1), "caller");
 }
 
+// A name of many parts holds one value at a time on the stack: it resolves however long it is, and one
+// that leads nowhere is a logged miss.
+TEST_F(callback_test, names_of_many_parts_resolve_on_a_bounded_stack) {
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "_G.";
+    lua_pushstring(L, "caller");
+    EXPECT_TRUE(call_boolean((deep + "plain").c_str()));
+    EXPECT_EQ(got(), "1,two");
+    std::string missing = deep.substr(0, 180) + "absent";
+    platform::scoped_log_capture log;
+    EXPECT_FALSE(call_boolean(missing.c_str()));
+    EXPECT_EQ(texts(log), std::vector<std::string>{"LUA FEILD, NOT FIND FUNCTION: " + missing});
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "caller");
+}
+
 TEST_F(callback_test, results_follow_the_mode) {
     // One returns the number 1, not true: not handled. In success mode any completed call counts.
     EXPECT_FALSE(call_boolean("one"));
