@@ -16,7 +16,7 @@
 
 namespace {
 
-enum resolution_model { resolution_exact_fit = 0, resolution_no_border = 1, resolution_show_all = 2 };
+enum resolution_model : int { resolution_exact_fit = 0, resolution_no_border = 1, resolution_show_all = 2 };
 
 }  // namespace
 

@@ -324,8 +324,16 @@ struct arg_kind<
     }
 };
 
+// Only an enumeration with a fixed underlying type takes any number a script passes; without one, a
+// value outside its enumerators would be undefined.
+template <class E>
+concept fixed_enum = std::is_enum_v<E> && requires {
+    E{std::underlying_type_t<E>{}};
+};
+
 template <class E>
 struct arg_kind<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static_assert(fixed_enum<E>, "an enumeration a script passes needs a fixed underlying type");
     static constexpr arg_rank rank = rank_number;
     static const char* text() { return enum_name<E>::text; }
     static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }

@@ -15,7 +15,9 @@
 
 namespace engine {
 
-enum resolution_policy {
+// A fixed underlying type: any int the caller passes is a value, and set_design_resolution_size refuses
+// the ones outside these three.
+enum resolution_policy : int {
     // Stretched to the frame: x and y scale independently.
     resolution_policy_exact_fit = 0,
     // Scaled by the larger factor: fills the frame, what exceeds it is cut off.
