@@ -181,28 +181,45 @@ int LzmaCompress::LzmaMemDecode(const void* source, std::size_t source_length, u
     if (!valid_ || !source) return -1;
     if (source_length < header_size) return lzma_result_input_eof;
     const auto* src = static_cast<const unsigned char*>(source);
+    // Only the low 32 bits of a stated length count (all ones means unknown); the decoder is given the
+    // header with the length it is to produce.
+    unsigned char head[header_size];
+    std::memcpy(head, src, header_size);
     std::uint64_t stated;
-    std::memcpy(&stated, src + 5, 8);
+    std::memcpy(&stated, head + 5, 8);
     const bool unknown = stated == lzma_unknown_size;
+    if (!unknown) {
+        stated &= 0xFFFFFFFFull;
+        std::memcpy(head + 5, &stated, 8);
+    }
     const std::uint64_t room = unknown ? limit : stated;
     if ((unknown && limit == 0) || (!unknown && limit && stated > limit) || room > max_input_alloc) {
         log::print_error("[data] lzma stated size %llu refused (limit %zu)", (unsigned long long)stated,
                          limit ? limit : std::size_t(max_input_alloc));
         return lzma_result_mem;
     }
-    unsigned char* buf = take_block(room);
+    // A stated length of 0 still takes a one-byte buffer: the decoder needs room to run to the stream's
+    // end, and the result is empty, not missing (a byte produced there fails the length check).
+    const std::size_t space = std::size_t(room ? room : 1);
+    unsigned char* buf = take_block(space);
     if (!buf) return lzma_result_mem;
-    std::memset(buf, 0, std::size_t(room));
+    std::memset(buf, 0, space);
     out = buf;
     out_length = std::size_t(room);
 
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&s, max_input_alloc) != LZMA_OK) return -1;
-    s.next_in = src;
-    s.avail_in = source_length;
+    s.next_in = head;
+    s.avail_in = header_size;
     s.next_out = buf;
-    s.avail_out = std::size_t(room);
-    const lzma_ret rc = finish(s);
+    s.avail_out = space;
+    lzma_ret rc = LZMA_OK;
+    while (rc == LZMA_OK && s.avail_in > 0) rc = lzma_code(&s, LZMA_RUN);
+    if (rc == LZMA_OK) {
+        s.next_in = src + header_size;
+        s.avail_in = source_length - header_size;
+        rc = finish(s);
+    }
     const int code = rc == LZMA_STREAM_END ? 0 : lzma_code_of(rc, s);
     const std::uint64_t produced = s.total_out;
     const bool whole_input = s.avail_in == 0;

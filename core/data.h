@@ -66,8 +66,9 @@ public:
 
     LzmaCompress();
 
-    // Decodes LZMA-alone data into a new zero-filled buffer of the stated length (out). The stated
-    // length must not exceed limit (when limit > 0) nor the cap; the stream after the header must be
+    // Decodes LZMA-alone data into a new zero-filled buffer of the stated length (out; only its low 32
+    // bits count, and a stated 0 gives an empty result in a buffer of its own). The stated length must
+    // not exceed limit (when limit > 0) nor the cap; the stream after the header must be
     // exactly the source's remaining bytes and give exactly the stated length. A stated length of all
     // one bits (unknown; the stream ends with its end marker) takes a buffer of limit bytes (refused
     // without a limit) and out_length = the bytes produced. Returns 0, -1 (not valid, null source,

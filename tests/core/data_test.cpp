@@ -176,8 +176,6 @@ TEST(data_lzma, hostile_and_damaged_data) {
     set_stated(above_cap, std::uint64_t(clib::max_input_alloc) + 1);
     bytes huge = lz;
     set_stated(huge, 0xFFFFFFFFull);
-    bytes high_bits = lz;
-    set_stated(high_bits, (std::uint64_t(1) << 32) + plain.size());
     bytes unknown = lz;
     set_stated(unknown, ~std::uint64_t(0));
     bytes short_stated = lz;
@@ -193,7 +191,6 @@ TEST(data_lzma, hostile_and_damaged_data) {
         {"stated above the limit", above_limit, plain.size() - 1, clib::lzma_result_mem, false},
         {"stated above the cap", above_cap, 0, clib::lzma_result_mem, false},
         {"stated 4 GiB", huge, 0, clib::lzma_result_mem, false},
-        {"high bits set", high_bits, 0, clib::lzma_result_mem, false},
         {"unknown size without a limit", unknown, 0, clib::lzma_result_mem, false},
         {"stated one short", short_stated, 0, clib::lzma_result_data, true},
         {"stated one long", long_stated, 0, clib::lzma_result_data, true},
@@ -218,6 +215,20 @@ TEST(data_lzma, hostile_and_damaged_data) {
             clib::data::decompress(clib::scompress_type_lzma, r.data.data(), r.data.size(), again.p, in_out));
     }
     EXPECT_TRUE(log.contains("refused"));
+}
+
+// Only the low 32 bits of a stated length count, so high bits set above the true length still decode.
+TEST(data_lzma, high_bits_of_the_stated_length_are_ignored) {
+    const bytes plain = mixed_payload(3000);
+    bytes lz = lzma_of(plain);
+    for (std::uint64_t high : {std::uint64_t(1) << 32, std::uint64_t(0xFFFFFFFE) << 32}) {
+        SCOPED_TRACE(high);
+        set_stated(lz, high + plain.size());
+        block out;
+        std::size_t length = 0;
+        ASSERT_EQ(clib::LzmaCompress::shared().LzmaMemDecode(lz.data(), lz.size(), out.p, length), 0);
+        EXPECT_EQ(bytes(out.p, out.p + length), plain);
+    }
 }
 
 TEST(data_lzma, unknown_size_runs_to_the_end_marker_within_the_limit) {
@@ -397,6 +408,20 @@ TEST_F(data_files, encode_and_decode_files) {
     EXPECT_EQ(read(back), plain);
     ASSERT_EQ(clib::lzma_data(false, p.data(), p.size(), back.c_str()), 0);
     EXPECT_EQ(read(back), plain);
+
+    // An empty file's stream states 0 bytes: both decoders give an empty result.
+    const std::string empty = path("empty"), empty_packed = path("empty_packed");
+    write(empty, {});
+    ASSERT_EQ(lz.LzmaFileEncode(empty.c_str(), empty_packed.c_str()), 0);
+    const bytes e = read(empty_packed);
+    {
+        block none;
+        std::size_t zero = 99;
+        EXPECT_EQ(lz.LzmaMemDecode(e.data(), e.size(), none.p, zero), 0);
+        EXPECT_EQ(zero, 0u);
+        ASSERT_EQ(lz.LzmaFileDecode(empty_packed.c_str(), back.c_str()), 0);
+        EXPECT_EQ(read(back), bytes{});
+    }
 
     const std::string short_file = path("short"), cut = path("cut");
     write(short_file, bytes(p.begin(), p.begin() + 12));
