@@ -19,6 +19,7 @@
 #include "core/sio_list.h"
 #include "net/net_manager.h"
 #include "net/npackage.h"
+#include "net/snet/nform.h"
 #include "net/supdate/net_update.h"
 #include "net/supdate/update_file.h"
 
@@ -92,9 +93,10 @@ public:
         b.unserializ(p);
         c.unserializ(p);
         d.unserializ(p);
-        if (p->get_header()->message_id == supdate::msg_check_op) answer_check(s, unsigned(b.value));
+        if (p->get_header()->message_id == supdate::msg_check_op)
+            answer_check(s, clib::snet::form::number(b));
         if (p->get_header()->message_id == supdate::msg_request)
-            answer_request(s, a.get_string(), unsigned(c.value));
+            answer_request(s, a.get_string(), clib::snet::form::number(c));
     }
 
     static std::string key_of(const std::string& name) {

@@ -5,13 +5,16 @@
 #include "core/singleton.h"
 #include "core/sio_list.h"
 #include "net/npackage.h"
+#include "net/snet/nform.h"
 #include "net/supdate/update_manager.h"
 
 namespace supdate {
 namespace {
 
+// A numeric value's 32-bit payload; 0 for a text, byte array, map, list or pointer (whose payload is an
+// address).
 std::uint32_t number(const clib::sio_data& v) {
-    return std::uint32_t(v.value);
+    return clib::snet::form::number(v);
 }
 
 // Reads the next value of the body; a missing or broken value reads as SIO_BOOL false.
@@ -41,7 +44,7 @@ void op_data::feild(std::uint32_t key, const clib::sio_data& value) {
             opid = number(value);
             break;
         case 2:
-            type = std::uint8_t(value.value);
+            type = std::uint8_t(number(value));
             break;
         case 3:
             path = value.get_string();

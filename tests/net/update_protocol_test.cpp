@@ -91,13 +91,26 @@ TEST(update_protocol, messages_reach_their_handlers_with_their_values) {
     list->push(clib::sio_data(map));
     EXPECT_TRUE(deliver(m, 975, {clib::sio_data(list)}));
     clib::sdata_map::del(map);
-    clib::sio_list::del(list);
     EXPECT_TRUE(deliver(m, 975, {clib::sio_data(1u)}));
+    // Object-typed values hold an address, never a number: they read as 0.
+    clib::sio_list* hostile = clib::sio_list::create();
+    clib::sdata_map* text_id = clib::sdata_map::create();
+    text_id->write(clib::sio_data(1), clib::sio_data("17"));
+    text_id->write(clib::sio_data(2), clib::sio_data("x"));
+    text_id->write(clib::sio_data(3), clib::sio_data("y.txt"));
+    text_id->write(clib::sio_data(4), clib::sio_data(list));
+    hostile->push(clib::sio_data(text_id));
+    EXPECT_TRUE(deliver(m, 975, {clib::sio_data(hostile)}));
+    EXPECT_TRUE(deliver(m, 974, {clib::sio_data("3"), clib::sio_data(hostile)}));
+    EXPECT_TRUE(deliver(m, 976, {clib::sio_data("k"), clib::sio_data("1000"), clib::sio_data(text_id)}));
+    clib::sdata_map::del(text_id);
+    clib::sio_list::del(hostile);
+    clib::sio_list::del(list);
 
     for (std::uint32_t id : {970u, 979u, 999u}) EXPECT_FALSE(deliver(m, id, {}));
     const std::vector<std::string> want = {
-        "start k id 7 size 1000",  "data 7,0,60", "complete k,5,0", "version 3,2", "error a,",
-        "ops 0:0::0 4:3:x.txt:12", "ops",
+        "start k id 7 size 1000",  "data 7,0,60", "complete k,5,0",  "version 3,2", "error a,",
+        "ops 0:0::0 4:3:x.txt:12", "ops",         "ops 0:0:y.txt:0", "version 0,0", "start k id 0 size 0",
     };
     EXPECT_EQ(m.seen, want);
 }
