@@ -621,9 +621,9 @@ bool fmove(const char* old_name, const char* new_name) {
     return frename(old_name, new_name);
 }
 
-std::uint32_t write_data(const char* name, const void* data, std::uint32_t length, bool is_path,
-                         bool remove_first, int) {
-    if (!name || !data || length == 0) return 0;
+namespace {
+
+bool store(const char* name, const void* data, std::uint32_t length, bool is_path, bool remove_first) {
     clib::string target(name);
     if (!is_path) get_write_path(name, target);
     mkfiledir(target.c_str(), true);
@@ -633,7 +633,20 @@ std::uint32_t write_data(const char* name, const void* data, std::uint32_t lengt
     // leave its answer behind.
     clear_cache(target.c_str(), true);
     if (!is_path) clear_cache(name, false);
-    return written ? length : 0;
+    return written;
+}
+
+}  // namespace
+
+std::uint32_t write_data(const char* name, const void* data, std::uint32_t length, bool is_path,
+                         bool remove_first, int) {
+    if (!name || !data || length == 0) return 0;
+    return store(name, data, length, is_path, remove_first) ? length : 0;
+}
+
+bool replace_file(const char* path, const void* data, std::uint32_t length) {
+    if (!path || (!data && length > 0)) return false;
+    return store(path, length ? data : "", length, true, false);
 }
 
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file) {

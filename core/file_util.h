@@ -141,6 +141,10 @@ bool fmove(const char* old_name, const char* new_name);
 // argument, the mapping window of earlier versions, is kept for callers and has no effect.
 std::uint32_t write_data(const char* name_or_path, const void* data, std::uint32_t length, bool is_path,
                          bool remove_first, int pages_per_window);
+// write_data of a real path without removing first, where length may be 0 (the file is then replaced by
+// an empty one). True when the whole file was written; false for a null path, null data with a length,
+// or a failure (the old file stays).
+bool replace_file(const char* path, const void* data, std::uint32_t length);
 // Transfers in pieces of at most 1024 bytes, stopping at the first piece that moves nothing. Returns the
 // bytes moved; 0 for a null file or buffer.
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file);

@@ -31,8 +31,9 @@ bool digest_matches(const unsigned char* digest, const char* key) {
 }
 
 bool write_all(const char* target, const void* data, std::uint32_t length) {
-    // The old copy stays in place until the new one is complete and renamed over it.
-    return length != 0 && clib::file_util::write_data(target, data, length, true, false, 4) == length;
+    // The old copy stays in place until the new one is complete and renamed over it; an empty file is
+    // stored as an empty copy.
+    return clib::file_util::replace_file(target, data, length);
 }
 
 }  // namespace

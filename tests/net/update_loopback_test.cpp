@@ -4,6 +4,7 @@
 // cancelling, and the UI library downloader's files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,20 @@ TEST_F(update_loopback, damaged_files_are_retried_from_zero_and_then_fail_keepin
     EXPECT_EQ(lines().back(), "complete once.txt true 0 1 1");
     EXPECT_EQ(copy("once.txt"), text(5000, 9));
     EXPECT_EQ(um().record_count(), 0u);
+}
+
+// An empty file is delivered once and stored as an empty copy over the old one.
+TEST_F(update_loopback, an_empty_file_is_stored_as_an_empty_copy) {
+    connect();
+    server.add_file("empty.txt", "", 0);
+    put_copy("empty.txt", {'o', 'l', 'd'});
+    um().add("empty.txt", 5, "on_progress", "on_complete");
+    ASSERT_TRUE(pump([&] { return count("complete empty.txt") == 1; }));
+    EXPECT_EQ(lines().back(), "complete empty.txt true 0 1 1");
+    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(copy_path("empty.txt")));
+    EXPECT_EQ(copy("empty.txt"), "");
+    EXPECT_EQ(clib::file_util::fsize("empty.txt", false), 0);
 }
 
 TEST_F(update_loopback, a_connection_dropped_mid_file_resumes_from_the_received_count) {
