@@ -1,6 +1,8 @@
 #include "core/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -9,6 +11,27 @@
 #include "core/sbuff.h"
 
 namespace clib {
+namespace {
+
+// fopen of a writable copy for a mode that writes, without following a symbolic link at the path: a
+// link planted there must not redirect the write outside the write root.
+std::FILE* open_for_writing(const char* path, const clib::string& mode) {
+    const bool both = mode.find('+') != clib::string::npos;
+    int flags = O_CLOEXEC | O_NOFOLLOW | (both ? O_RDWR : O_WRONLY);
+    if (mode.find('w') != clib::string::npos)
+        flags |= O_CREAT | O_TRUNC;
+    else if (mode.find('a') != clib::string::npos)
+        flags |= O_CREAT | O_APPEND;
+    else
+        flags = O_CLOEXEC | O_NOFOLLOW | O_RDWR;
+    int fd = ::open(path, flags, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode.c_str());
+    if (!f) ::close(fd);
+    return f;
+}
+
+}  // namespace
 
 file::~file() {
     close();
@@ -22,7 +45,7 @@ bool file::open(const char* name, const char* mode) {
         clib::string path;
         file_util::get_write_path(name, path);
         file_util::mkfiledir(path.c_str(), true);
-        file_ = std::fopen(path.c_str(), mode_.c_str());
+        file_ = open_for_writing(path.c_str(), mode_);
         file_util::clear_cache(name, false);
         if (file_) written_name_ = name;
         return file_ != nullptr;
@@ -30,9 +53,11 @@ bool file::open(const char* name, const char* mode) {
     file_util::location where;
     if (!file_util::locate(name, file_util::lookup_copy_database_asset, where)) return false;
     if (where.kind == file_util::location_copy) {
-        file_ = std::fopen(where.path.c_str(), mode_.c_str());
         // A mode that writes ("r+b", "a") changes the copy: the cache forgets the name when it closes.
-        if (file_ && mode_.find_first_of("+a") != clib::string::npos) written_name_ = name;
+        const bool writes = mode_.find_first_of("+a") != clib::string::npos;
+        file_ = writes ? open_for_writing(where.path.c_str(), mode_)
+                       : std::fopen(where.path.c_str(), mode_.c_str());
+        if (file_ && writes) written_name_ = name;
         return file_ != nullptr;
     }
     in_memory_ = file_util::read_located(name, where, [this](std::uint32_t n) {

@@ -2,6 +2,7 @@
 #include "core/file.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "core/sbuff.h"
 #include "tests/support/file_root.h"
@@ -67,6 +68,26 @@ TEST_F(file_test, written_values_read_back) {
 
 // A name with only a database entry or a packaged asset opens as a read-only copy in memory, whatever
 // the mode, as long as it has no "w".
+// A symbolic link planted at a writable copy's path is never followed by a mode that writes: the file
+// outside the write root keeps its bytes.
+TEST_F(file_test, writing_modes_do_not_follow_a_link_at_the_copy) {
+    const std::string outside = root_ + "outside.txt";
+    test_support::write_file(outside, pattern_bytes(10, 3));
+    put_copy("save/linked", {});
+    std::filesystem::remove(copy_path("save/linked"));
+    std::filesystem::create_symlink(outside, copy_path("save/linked"));
+    for (const char* mode : {"wb", "w+b", "ab", "a+b", "r+b"}) {
+        SCOPED_TRACE(mode);
+        auto f = make();
+        if (f->open("save/linked", mode)) f->write_int(7);
+        f->close();
+        EXPECT_EQ(read_file(outside), pattern_bytes(10, 3));
+    }
+    // Reading through the link is unchanged.
+    auto f = make();
+    EXPECT_TRUE(f->open("save/linked", "rb"));
+}
+
 TEST_F(file_test, database_and_asset_open_in_memory) {
     put_asset("cfg/asset", {'\x01', 'h', 'i', '\0', 'x'});
     ASSERT_NE(register_db("p.bigp", {{"cfg/db", {'\x00', 'd', 'b'}}}), nullptr);
