@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "core/file_util.h"
 #include "core/limits.h"
 #include "core/log.h"
+#include "core/mem_stream.h"
 #include "core/memory_allocator.h"
 #include "core/memory_manager.h"
 #include "core/singleton.h"
@@ -369,6 +371,15 @@ int lzma_data(bool encode, const void* data, std::size_t length, const char* des
     }
     mm().release_memory(out);
     return result;
+}
+
+int lzma(bool encode, const char* source, const char* destination_path) {
+    if (!source || !destination_path) return -1;
+    simem_stream whole;
+    if (!file_util::read_whole(source, file_util::lookup_copy_asset_database, whole)) return -1;
+    const unsigned char* bytes = whole.get_data();
+    return lzma_data(encode, bytes ? bytes : reinterpret_cast<const unsigned char*>(""), whole.avaible(),
+                     destination_path);
 }
 
 }  // namespace clib

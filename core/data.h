@@ -100,6 +100,9 @@ private:
 // Encodes (encode true) or decodes data and writes the result to the file at destination_path.
 // Returns 0 or -1.
 int lzma_data(bool encode, const void* data, std::size_t length, const char* destination_path);
+// The same for the logical name source, read whole from where the name lookup finds it (writable copy,
+// packaged asset, lookup database). Returns 0, or -1 when the name is nowhere or cannot be read.
+int lzma(bool encode, const char* source, const char* destination_path);
 
 }  // namespace clib
 

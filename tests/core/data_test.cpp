@@ -16,6 +16,7 @@
 #include "core/mem_stream.h"
 #include "core/memory_manager.h"
 #include "platform/android/android_log.h"
+#include "tests/support/file_root.h"
 
 namespace {
 
@@ -432,6 +433,39 @@ TEST_F(data_files, encode_and_decode_files) {
     EXPECT_EQ(lz.LzmaFileEncode(path("missing2").c_str(), back.c_str()), -1);
     EXPECT_EQ(lz.LzmaFileEncode(nullptr, back.c_str()), -1);
     EXPECT_EQ(clib::lzma_data(false, plain.data(), plain.size(), back.c_str()), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class data_by_name : public test_support::file_root {};
+
+// lzma reads its source by logical name from wherever the lookup finds it, in both directions.
+TEST_F(data_by_name, lzma_codes_a_logical_name_from_every_place) {
+    const bytes plain = mixed_payload(30000);
+    const std::vector<char> as_chars(plain.begin(), plain.end());
+    put_copy("src/copy", as_chars);
+    put_asset("src/asset", as_chars);
+    ASSERT_NE(register_db("pkg.bigp", {{"src/db", as_chars}}), nullptr);
+    const std::string packed = root_ + "packed", back = root_ + "back";
+    for (const char* name : {"src/copy", "src/asset", "src/db"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(clib::lzma(true, name, packed.c_str()), 0);
+        std::vector<char> lz = test_support::read_file(packed);
+        block out;
+        std::size_t n = 0;
+        ASSERT_EQ(clib::LzmaCompress::shared().LzmaMemDecode(lz.data(), lz.size(), out.p, n), 0);
+        EXPECT_EQ(bytes(out.p, out.p + n), plain);
+        // The encoded form, as a writable copy, decodes by name.
+        put_copy("src/packed", lz);
+        clib::file_util::clear_cache("src/packed", false);
+        ASSERT_EQ(clib::lzma(false, "src/packed", back.c_str()), 0);
+        EXPECT_EQ(test_support::read_file(back), as_chars);
+    }
+    EXPECT_EQ(clib::lzma(true, "src/missing", packed.c_str()), -1);
+    EXPECT_EQ(clib::lzma(true, nullptr, packed.c_str()), -1);
+    EXPECT_EQ(clib::lzma(true, "src/copy", nullptr), -1);
 }
 
 }  // namespace
