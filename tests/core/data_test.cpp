@@ -367,7 +367,9 @@ protected:
     static void write(const std::string& p, const bytes& b) {
         std::FILE* f = std::fopen(p.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+        if (!b.empty()) {
+            ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+        }
         std::fclose(f);
     }
     static bytes read(const std::string& p) {
