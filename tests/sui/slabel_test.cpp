@@ -19,6 +19,7 @@
 #include "sui/sbase_factory.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_scene.h"
 
 namespace {
 
@@ -31,28 +32,20 @@ constexpr int H = 80;
 class label_test : public ::testing::Test {
 protected:
     test_support::gl_context ctx{W, H};
-    engine::gl_view view;
+    test_support::gl_scene scene;
     test_support::fake_glyph_renderer fake{10, 12};
-    engine::node* root = nullptr;
+    engine::node* root = nullptr;  // the running scene
 
     void SetUp() override {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
-        engine::gl_state::invalidate();
-        ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
-        engine::draw_primitives::init();
-        view.set_frame_size(W, H);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
+        scene.start(W, H);
+        root = scene.root();
         sui::font_resources_manager::get_instance().clear();
-        root = new engine::node();
-        root->set_content_size({float(W), float(H)});
     }
 
     void TearDown() override {
-        root->del_ref();
         sui::font_resources_manager::get_instance().clear();
-        engine::director::get_instance().set_open_gl_view(nullptr);
+        scene.stop();
     }
 
     // A label with one reference for the test, placed under the root at (x, y).
