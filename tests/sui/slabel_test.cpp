@@ -17,6 +17,8 @@
 #include "platform/engine/shader_cache.h"
 #include "sui/font_resources_manager.h"
 #include "sui/sbase_factory.h"
+#include "sui/sdata.h"
+#include "sui/spainter.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_scene.h"

@@ -3,6 +3,7 @@
 #include "sui/sdata.h"
 #include "sui/slabel.h"
 #include "sui/spainter.h"
+#include "sui/stextbox.h"
 
 namespace sui {
 
@@ -10,6 +11,8 @@ sbase* sbase_factory::create_sbase(sui_type type) {
     switch (type) {
         case sui_type_label:
             return new slabel(sui_type_label);
+        case sui_type_textbox:
+            return new stextbox(sui_type_textbox);
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:

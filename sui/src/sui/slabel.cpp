@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/number_cast.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/message_box.h"
 #include "platform/engine/shader_cache.h"
 #include "sui/font_util.h"
+#include "sui/sdata.h"
+#include "sui/spainter.h"
 #include "sui/ui_clip.h"
 #include "sui/view_scale.h"
 
@@ -154,6 +157,31 @@ int slabel::check_orign_y(const char* font, int size, int& out) {
     int r = int(float(size) * 0.82f + 0.5f);
     out = size - r;
     return r;
+}
+
+bool slabel::init(sdata* record) {
+    if (!sbase::init(record)) return false;
+    auto* d = dynamic_cast<sdata_label*>(record);
+    if (!d) return true;
+    set_font_name(d->font_name.c_str());
+    set_font_size(clib::to_int32(d->font_size));
+    set_font_color(d->font_color);
+    set_layout(d->layout);
+    set_is_multiline(d->multi_line != 0);
+    border_color = d->border_color;
+    update_border_color();
+    dirty = true;
+    border_weight = d->border_offset;
+    return true;
+}
+
+bool slabel::init(spainter* painter) {
+    if (!sbase::init(painter)) return false;
+    if (auto* p = dynamic_cast<spainter_label*>(painter)) {
+        set_text_utf8(p->get_text());
+        set_width_height(p->width, p->height);
+    }
+    return true;
 }
 
 void slabel::set_width_height(int width, int height) {

@@ -62,6 +62,10 @@ public:
     virtual void update_border_color();
     virtual int check_orign_y(const char* font, int size, int& out);
 
+    // After the base: a label record's font, size, colour, layout, multi-line switch and outline; a
+    // painter's text and box size.
+    bool init(sdata* record) override;
+    bool init(spainter* painter) override;
     // Setting a size switches auto size off for good.
     void set_width_height(int width, int height) override;
     void set_width(int width) override;
