@@ -276,6 +276,45 @@ TEST_F(label_test, cjk_text_is_drawn_by_the_engine_renderer_from_a_fallback_font
     sui::set_glyph_renderer(&fake);
 }
 
+TEST_F(label_test, records_give_font_layout_outline_and_the_painter_text) {
+    sui::sdata_label rec(sui::sui_type_label, nullptr);
+    rec.width = 100;
+    rec.height = 40;
+    rec.font_name = "Other";
+    rec.font_size = 24.9f;
+    rec.font_color = 0xFF00FF00;
+    rec.layout = sui::sui_text_layout_right | sui::sui_text_layout_bottom;
+    rec.multi_line = 1;
+    rec.border_color = 0x80000000;
+    rec.border_offset = 1.5f;
+    auto l = make("abc");
+    ASSERT_TRUE(l->init(&rec));
+    EXPECT_STREQ(l->get_font_name(), "Other");
+    EXPECT_EQ(l->get_font_size(), 24);
+    EXPECT_EQ(l->get_font_color(), 0xFF00FF00u);
+    EXPECT_EQ(l->get_layout(), 0x44);
+    EXPECT_TRUE(l->get_is_multiline());
+    EXPECT_EQ(l->border_color, 0x80000000u);
+    EXPECT_FLOAT_EQ(l->border_weight, 1.5f);
+    EXPECT_FALSE(l->is_auto_size());
+    EXPECT_EQ(l->get_width(), 100);
+    EXPECT_EQ(l->get_end_x(), 70);  // right in 100: 30 points of text
+    draw(l.get());
+    EXPECT_EQ(l->get_batch_quads(), (clib::vector<int>{15}));  // outlined
+
+    sui::sdata_label other_kind(sui::sui_type_image, nullptr);
+    EXPECT_FALSE(l->init(&other_kind));
+
+    sui::spainter_label painter(sui::sui_type_label, nullptr);
+    painter.text = "hi";
+    painter.width = 50;
+    painter.height = 30;
+    ASSERT_TRUE(l->init(&painter));
+    EXPECT_STREQ(l->get_text(), "hi");
+    EXPECT_EQ(l->get_width(), 50);
+    EXPECT_EQ(l->get_height(), 30);
+}
+
 TEST_F(label_test, factory_and_gbk_forms) {
     sui::sbase* made = sui::sbase_factory::create_sbase(sui::sui_type_label);
     ASSERT_NE(made, nullptr);

@@ -351,6 +351,25 @@ TEST_F(textbox_test, events_leave_the_reference_count_as_it_was) {
     EXPECT_EQ(t->get_ref(), before);
 }
 
+TEST_F(textbox_test, a_record_sets_password_limit_and_lines) {
+    sui::sdata_textbox rec(sui::sui_type_textbox, nullptr);
+    rec.font_name = "Arial";
+    rec.font_size = 20;
+    rec.font_color = 0xFFFFFFFF;
+    rec.layout = 0x11;
+    rec.multi_line = 0;
+    rec.password = 1;
+    rec.max_length = 6;
+    rec.textbox_multi_line = 1;  // decides over the label's switch
+    auto t = make();
+    ASSERT_TRUE(t->init(&rec));
+    EXPECT_TRUE(t->get_is_password());
+    EXPECT_EQ(t->get_max_length(), 6u);
+    EXPECT_TRUE(t->get_is_multiline());
+    t->set_text_utf8("abcdefgh");
+    EXPECT_STREQ(t->get_text(), "******");
+}
+
 TEST_F(textbox_test, factory_makes_a_text_box) {
     sui::sbase* made = sui::sbase_factory::create_sbase(sui::sui_type_textbox);
     ASSERT_NE(made, nullptr);

@@ -251,7 +251,8 @@ TEST_F(download_test, a_widget_from_a_painter_takes_the_element_then_the_painter
     sui::sbase* w = sui::sbase_factory::create_sbase(painters[0]);
     ASSERT_NE(w, nullptr);
     EXPECT_STREQ(w->get_name(), "placed");
-    EXPECT_EQ(w->get_width(), 40);
+    // A label takes its box from its painter, which gives none here (the element's 40 is replaced).
+    EXPECT_EQ(w->get_width(), 0);
     EXPECT_EQ(w->get_x(), 5);
     EXPECT_EQ(w->get_y(), 6);
     EXPECT_FLOAT_EQ(w->get_scale_x(), 2.0f);
