@@ -28,6 +28,7 @@
 #include "sui/smanager.h"
 #include "sui/sui_down.h"
 #include "sui/sui_frame.h"
+#include "sui/sui_release_manager.h"
 
 namespace app {
 
@@ -388,4 +389,5 @@ void application::on_memory_warning() {
     clib::memory_manager::shared().release_idle_memory();
     clib::script_engine* engine = engine_manager_->get_engine(engine_name);
     if (engine && engine->get_vm()) lua_gc(engine->get_vm(), LUA_GCCOLLECT, 0);
+    sui::sui_release_manager::get_instance().clear();
 }

@@ -188,10 +188,14 @@ TEST_F(reload_gl, destroyed_or_released_textures_are_skipped) {
     std::vector<engine::texture2d*> ts = loader_textures(3);
     atlases(2);
     reload.smooth_reload_all_textures(0, "prog", "ui.done");
-    // The middle texture and one atlas go away while pending.
+    // The middle texture and one atlas go away while pending; a new texture (without a record) may take
+    // the freed texture's place in memory and must not be taken for it.
     sui::bitmap_util::dispose_tex(made[1]);
     made.erase(made.begin() + 1);
     provider.textures[101].held = false;
+    const std::uint8_t green[4] = {0, 250, 0, 255};
+    auto* fresh = new engine::texture2d;
+    ASSERT_TRUE(fresh->init_with_data(green, engine::pixel_format_rgba8888, 1, 1));
     int updates = 0;
     while (reload.get_total() > 0 && updates < 20) {
         reload.update(0);
@@ -201,6 +205,9 @@ TEST_F(reload_gl, destroyed_or_released_textures_are_skipped) {
     EXPECT_TRUE(ts[0]->has_gl_texture() && ts[2]->has_gl_texture());
     EXPECT_EQ(provider.textures[101].renders, 0);
     EXPECT_EQ(calls(), "p0.200 p0.800 p1.000 c1 ");
+    EXPECT_EQ(fresh->get_pixels_wide(), 1) << "the new texture is not remade as the old one";
+    EXPECT_EQ(shown(fresh)[0], (texture_test::rgba{0, 250, 0, 255}));
+    fresh->del_ref();
 }
 
 TEST_F(reload_gl, textures_that_are_not_the_loaders_stay_untouched_also_after_a_context_loss) {
