@@ -1,0 +1,148 @@
+// test-labels: net gl
+// A missing UI library fetched from the sample update server through the downloader that start-up
+// installs: the read script gets the element and the placeholder in a container is swapped for it; a
+// library the server does not have leaves the container's placeholder and calls no script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/singleton.h"
+#include "core/task.h"
+#include "net/supdate/update_manager.h"
+#include "platform/engine/gl_state.h"
+#include "platform/engine/shader_cache.h"
+#include "sui/sdown.h"
+#include "sui/smanager.h"
+#include "sui/sui_down.h"
+#include "sui/sui_script.h"
+#include "tests/bindings/service_script.h"
+#include "tests/net/net_fixture.h"
+#include "tests/sui/test_widgets.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/sui_fixture.h"
+#include "tools/update_server.h"
+
+namespace {
+
+using namespace sui_writer;
+
+// A container whose replace swaps a child in place, as the component's does.
+class swapping_container : public test_widgets::container {
+public:
+    void replace(sui::sbase* new_child, sui::sbase* old_child) override {
+        auto& c = const_cast<std::vector<sui::sbase*>&>(children());
+        for (sui::sbase*& slot : c)
+            if (slot == old_child) {
+                new_child->add_ref();
+                slot = new_child;
+                new_child->set_parent(this, false);
+                old_child->remove_parent();
+                old_child->del_ref();
+                return;
+            }
+    }
+};
+
+class download_net : public test_support::sui_fixture, protected test_support::script_host {
+protected:
+    test_support::gl_context ctx{16, 16};
+    update_tool::update_server server;
+    clib::net_manager* manager = nullptr;
+
+    void SetUp() override {
+        sui_fixture::SetUp();
+        ASSERT_TRUE(ctx.ok()) << ctx.error();
+        engine::gl_state::invalidate();
+        ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
+        open({});
+        ASSERT_EQ(
+            run("reads = {}\n"
+                "function on_read(e) reads[#reads + 1] = e.type .. ':' .. tostring(e.handle ~= nil) end\n"
+                "function on_state(s) state = s end\n"),
+            "");
+        manager = new clib::net_manager();
+        ASSERT_TRUE(manager->init(1, 1));
+        ASSERT_TRUE(manager->start_run());
+        ASSERT_TRUE(server.listen(manager));
+        sui::set_push_sbase([](lua_State* L, sui::sbase* w) {
+            lua_pushnumber(L, w->get_pid());
+            return 1;
+        });
+        // What start-up does first.
+        sui::sui_down_manager::get_instance().install();
+        um().init();
+        sui::smanager::get_instance().set_default_ui_path("ui/");
+        um().create(manager, "127.0.0.1", std::to_string(server.port()).c_str(), "on_state");
+        ASSERT_TRUE(pump([this] { return value("state") == "1"; }));
+    }
+    void TearDown() override {
+        sui::sdown_manager::get_instance().clear();
+        um().remove_all();
+        um().stop();
+        supdate::net_handler::instance().disconnect();
+        server.stop();
+        pump([] { return clib::singleton<clib::taskmanager>::get_instance().get_task_count() == 0; });
+        manager->dispose();
+        manager->del_ref();
+        supdate::set_ui_downloader(nullptr);
+        sui::set_push_sbase(nullptr);
+        sui::sdown_manager::get_instance().set_down(nullptr);
+        sui::smanager::get_instance().set_default_ui_path("");
+        close();
+        sui_fixture::TearDown();
+    }
+    static supdate::update_manager& um() { return supdate::update_manager::instance(); }
+    bool pump(const std::function<bool()>& done) {
+        return nettest::pump(
+            [this] {
+                manager->update(0);
+                clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
+            },
+            done);
+    }
+    std::string value(const std::string& expr) {
+        lua_State* L = engine->get_vm();
+        luaL_loadstring(L, ("return tostring(" + expr + ")").c_str());
+        lua_pcall(L, 0, 1, 0);
+        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return s;
+    }
+};
+
+TEST_F(download_net, a_missing_library_is_fetched_and_swapped_in) {
+    sui_writer::library lib;
+    lib.elem({{2, fields({{1, text("title")}, {2, i32(30)}})}, {2, fields({{1, text("body")}})}});
+    server.add_file("ui/shop.sui", lib.file(), 0);
+
+    EXPECT_EQ(sui::smanager::get_instance().down_lib("shop:title", "on_read", nullptr), nullptr);
+    clib::ref_ptr<swapping_container> box =
+        clib::ref_ptr<swapping_container>::adopt(new swapping_container());
+    sui::stemp* p = new sui::stemp();
+    box->add(p);
+    sui::sdown_manager::get_instance().start_down("ui/shop.sui", "shop", "body", p);
+    p->del_ref();
+    ASSERT_TRUE(pump([this] { return value("#reads") == "1"; }));
+    EXPECT_EQ(value("reads[1]"), "read:true");
+    ASSERT_EQ(box->children().size(), 1u);
+    EXPECT_EQ(box->children()[0]->get_type(), sui::sui_type_label);
+    EXPECT_STREQ(box->children()[0]->get_name(), "body");
+    EXPECT_EQ(sui::sdown_manager::get_instance().size(), 0u);
+}
+
+TEST_F(download_net, a_library_the_server_lacks_calls_no_script) {
+    EXPECT_EQ(sui::smanager::get_instance().down_lib("none:title", "on_read", nullptr), nullptr);
+    clib::ref_ptr<swapping_container> box =
+        clib::ref_ptr<swapping_container>::adopt(new swapping_container());
+    sui::stemp* p = new sui::stemp();
+    box->add(p);
+    sui::sdown_manager::get_instance().start_down("ui/none.sui", "none", "title", p);
+    p->del_ref();
+    ASSERT_TRUE(pump([] { return sui::sdown_manager::get_instance().size() == 0; }));
+    EXPECT_EQ(value("#reads"), "0");
+    ASSERT_EQ(box->children().size(), 1u);
+    EXPECT_EQ(box->children()[0], p);
+}
+
+}  // namespace
