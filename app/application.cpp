@@ -56,8 +56,6 @@ const script_module* script_modules(std::size_t& count) {
 
 namespace {
 
-const char* const engine_name = "appclient_script";
-
 const char* or_empty(const char* s) {
     return s ? s : "";
 }
@@ -109,7 +107,7 @@ void application::init_path_system() {
 }
 
 int application::init_script() {
-    clib::script_engine* engine = engine_manager_->get_engine(engine_name);
+    clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (!engine) return 1;
     std::size_t count = 0;
     const app::script_module* modules = app::script_modules(count);
@@ -211,7 +209,7 @@ void application::set_script_function_ex(const char* restart, const char* back_k
 }
 
 int application::call_script(const char* name) {
-    clib::script_engine* engine = engine_manager_->get_engine(engine_name);
+    clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (!engine || !name) return 0;
     engine->call_func(name, 0, true);
     engine->clear_call(true);
@@ -361,7 +359,7 @@ void application::update(float dt) {
     restart_check();
     progress_view();
     if (h.progress_spin) h.progress_spin();
-    clib::script_engine* engine = engine_manager_->get_engine(engine_name);
+    clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (engine && engine->get_vm()) lua_gc(engine->get_vm(), LUA_GCSTEP, 70);
 }
 
@@ -387,7 +385,7 @@ void application::touch_agreement_ok() {
 
 void application::on_memory_warning() {
     clib::memory_manager::shared().release_idle_memory();
-    clib::script_engine* engine = engine_manager_->get_engine(engine_name);
+    clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (engine && engine->get_vm()) lua_gc(engine->get_vm(), LUA_GCCOLLECT, 0);
     sui::sui_release_manager::get_instance().clear();
 }

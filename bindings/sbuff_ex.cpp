@@ -6,6 +6,7 @@
 
 #include "core/limits.h"
 #include "core/object.h"
+#include "core/sio_lua.h"
 
 namespace sbuff_ex {
 
@@ -21,18 +22,13 @@ int absolute(lua_State* L, int index) {
 bool convert(lua_State* L, int index, clib::sio_data& out, int depth) {
     switch (lua_type(L, index)) {
         case LUA_TBOOLEAN:
-            out = clib::sio_data(lua_toboolean(L, index) != 0);
-            return true;
+            return clib::sio_scalar_from_lua(L, index, clib::SIO_BOOL, out);
         case LUA_TNUMBER:
-            out = clib::sio_data(double(lua_tonumber(L, index)));
-            return true;
-        case LUA_TSTRING: {
-            // The value is a string already, so lua_tolstring converts nothing.
-            const char* text = lua_tolstring(L, index, nullptr);
-            if (std::strlen(text) > max_text) return false;
-            out = clib::sio_data(text);
-            return true;
-        }
+            return clib::sio_scalar_from_lua(L, index, clib::SIO_DOUBLE, out);
+        case LUA_TSTRING:
+            // The value is a string already, so reading it converts nothing.
+            if (std::strlen(lua_tostring(L, index)) > max_text) return false;
+            return clib::sio_scalar_from_lua(L, index, clib::SIO_STRING, out);
         case LUA_TTABLE: {
             if (depth > clib::max_decode_depth) return false;
             auto writer = clib::ref_ptr<clib::sdata_map_writer>::adopt(clib::sdata_map_writer::create());
@@ -79,52 +75,8 @@ bool write_lua_table(lua_State* L, int index, clib::sdata_map_writer* writer, in
 
 int push_data_to_lua(lua_State* L, const clib::sio_data_buf& value, int depth) {
     if (!lua_checkstack(L, 1)) return 0;
+    if (clib::push_sio_scalar(L, value)) return 1;
     switch (value.type) {
-        case clib::SIO_BOOL: {
-            bool b = false;
-            value.read_payload(b);
-            lua_pushboolean(L, b);
-            break;
-        }
-        case clib::SIO_CHAR:
-            lua_pushnumber(L, static_cast<std::int8_t>(value.value & 0xFF));
-            break;
-        case clib::SIO_SHORT:
-            lua_pushnumber(L, static_cast<std::int16_t>(value.value & 0xFFFF));
-            break;
-        case clib::SIO_INT:
-            lua_pushnumber(L, static_cast<std::int32_t>(value.value & 0xFFFFFFFFu));
-            break;
-        case clib::SIO_UCHAR:
-            lua_pushnumber(L, static_cast<std::uint8_t>(value.value & 0xFF));
-            break;
-        case clib::SIO_USHORT:
-            lua_pushnumber(L, static_cast<std::uint16_t>(value.value & 0xFFFF));
-            break;
-        case clib::SIO_UINT:
-            lua_pushnumber(L, static_cast<std::uint32_t>(value.value & 0xFFFFFFFFu));
-            break;
-        case clib::SIO_FLOAT: {
-            float f = 0;
-            value.read_payload(f);
-            lua_pushnumber(L, f);
-            break;
-        }
-        case clib::SIO_DOUBLE: {
-            double d = 0;
-            value.read_payload(d);
-            lua_pushnumber(L, d);
-            break;
-        }
-        case clib::SIO_INT64:
-            lua_pushnumber(L, lua_Number(static_cast<std::int64_t>(value.value)));
-            break;
-        case clib::SIO_UINT64:
-            lua_pushnumber(L, lua_Number(value.value));
-            break;
-        case clib::SIO_STRING:
-            lua_pushstring(L, value.get_string());
-            break;
         case clib::SIO_MAP: {
             clib::sdata_map_reader* reader = value.get_map_reader();
             if (!reader || depth > clib::max_decode_depth || push_map_to_lua(L, reader, depth + 1) == 0)

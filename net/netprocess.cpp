@@ -1,16 +1,15 @@
 #include "net/netprocess.h"
 
-#include <cfloat>
 #include <cstring>
 
 #include "core/limits.h"
 #include "core/log.h"
-#include "core/number_cast.h"
 #include "core/script_engine.h"
 #include "core/script_engine_callback.h"
 #include "core/sdata_map.h"
 #include "core/singleton.h"
 #include "core/sio_list.h"
+#include "core/sio_lua.h"
 #include "net/npackage.h"
 #include "net/session.h"
 #include "net/snet/nfunction.h"
@@ -44,20 +43,6 @@ namespace {
 
 int absolute(lua_State* L, int index) {
     return index < 0 ? lua_gettop(L) + index + 1 : index;
-}
-
-// A number beyond the float range becomes the infinity of its sign instead of an undefined conversion.
-float to_float(double d) {
-    if (d > FLT_MAX) return HUGE_VALF;
-    if (d < -FLT_MAX) return -HUGE_VALF;
-    return static_cast<float>(d);
-}
-
-// The number of an accepted value; false for anything but a number or a numeric string.
-bool number_at(lua_State* L, int index, double& out) {
-    if (!lua_isnumber(L, index)) return false;
-    out = lua_tonumber(L, index);
-    return true;
 }
 
 const snet::nparam* field_named(const snet::nstruct& s, const char* name) {
@@ -151,49 +136,9 @@ bool netprocess::format_package(npackage* p, const snet::nfunction& f, lua_State
 bool netprocess::format_data(const snet::nparam& param, lua_State* L, int index, bool top, table_path& path,
                              sio_data& out) {
     if (top && param.is_list()) return format_list(param, L, index, path, out);
-    double d = 0;
-    switch (param.type) {
-        case SIO_BOOL:
-            out = sio_data(lua_isboolean(L, index) && lua_toboolean(L, index));
-            return true;
-        case SIO_CHAR:
-            out = sio_data(
-                static_cast<char>(static_cast<std::uint8_t>(number_at(L, index, d) ? to_int32(d) : 0)));
-            return true;
-        case SIO_UCHAR:
-            out = sio_data(static_cast<unsigned char>(number_at(L, index, d) ? to_uint32(d) : 0));
-            return true;
-        case SIO_SHORT:
-            out = sio_data(
-                static_cast<short>(static_cast<std::uint16_t>(number_at(L, index, d) ? to_int32(d) : 0)));
-            return true;
-        case SIO_USHORT:
-            out = sio_data(static_cast<unsigned short>(number_at(L, index, d) ? to_uint32(d) : 0));
-            return true;
-        case SIO_INT:
-            out = sio_data(static_cast<int>(number_at(L, index, d) ? to_int32(d) : 0));
-            return true;
-        case SIO_UINT:
-            out = sio_data(static_cast<unsigned int>(number_at(L, index, d) ? to_uint32(d) : 0));
-            return true;
-        case SIO_FLOAT:
-            out = sio_data(number_at(L, index, d) ? to_float(d) : 0.0f);
-            return true;
-        case SIO_DOUBLE:
-            out = sio_data(number_at(L, index, d) ? d : 0.0);
-            return true;
-        case SIO_INT64:
-            out = sio_data(static_cast<long long>(number_at(L, index, d) ? to_int64(d) : 0));
-            return true;
-        case SIO_STRING:
-            out = sio_data(lua_isstring(L, index) ? lua_tostring(L, index) : "");
-            return true;
-        case snet::nparam_type_struct:
-            return format_map(param, L, index, path, out);
-        default:
-            out = sio_data(false);
-            return true;
-    }
+    if (param.type == snet::nparam_type_struct) return format_map(param, L, index, path, out);
+    if (!sio_scalar_from_lua(L, index, param.type, out)) out = sio_data(false);
+    return true;
 }
 
 bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, table_path& path,
@@ -289,55 +234,8 @@ void netprocess::push_to_lua(lua_State* L, npackage* p, const snet::nparam& para
 }
 
 void netprocess::push_data(lua_State* L, const sio_data_buf& value, const snet::nparam& param, int depth) {
+    if (push_sio_scalar(L, value)) return;
     switch (value.type) {
-        case SIO_BOOL: {
-            bool v;
-            value.read_payload(v);
-            lua_pushboolean(L, v);
-            return;
-        }
-        case SIO_CHAR: {
-            char v;
-            value.read_payload(v);
-            lua_pushnumber(L, static_cast<signed char>(v));
-            return;
-        }
-        case SIO_SHORT: {
-            short v;
-            value.read_payload(v);
-            lua_pushnumber(L, v);
-            return;
-        }
-        case SIO_INT: {
-            int v;
-            value.read_payload(v);
-            lua_pushnumber(L, v);
-            return;
-        }
-        case SIO_UCHAR:
-        case SIO_USHORT:
-        case SIO_UINT:
-        case SIO_UINT64:
-            lua_pushnumber(L, static_cast<lua_Number>(value.value));
-            return;
-        case SIO_INT64:
-            lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::int64_t>(value.value)));
-            return;
-        case SIO_FLOAT: {
-            float v;
-            value.read_payload(v);
-            lua_pushnumber(L, v);
-            return;
-        }
-        case SIO_DOUBLE: {
-            double v;
-            value.read_payload(v);
-            lua_pushnumber(L, v);
-            return;
-        }
-        case SIO_STRING:
-            lua_pushstring(L, value.get_string());
-            return;
         case SIO_BYTES: {
             unsigned length = 0;
             const unsigned char* data = value.get_bytes(length);

@@ -9,7 +9,7 @@ sample_handle::~sample_handle() {
 }
 
 void sample_handle::clear() {
-    for (auto& entry : modules_) entry.second->del_ref();
+    for (auto& entry : modules_.entries()) entry.second->del_ref();
     modules_.clear();
 }
 
@@ -30,10 +30,8 @@ bool sample_handle::add(nmodule* m) {
 
 bool sample_handle::_add(nmodule* m) {
     if (!m) return false;
-    section range = m->get_section();
-    auto first = modules_.lower_bound(range);
-    auto last = first;
-    while (last != modules_.end() && last->first.overlaps(range)) ++last;
+    const section range = m->get_section();
+    auto [first, last] = modules_.overlapping(range);
     if (first != last && std::next(first) != last) {
         m->del_ref();
         return false;
@@ -42,20 +40,20 @@ bool sample_handle::_add(nmodule* m) {
         first->second->del_ref();
         modules_.erase(first);
     }
-    modules_.emplace(range, m);
+    modules_.insert(range, m);
     return true;
 }
 
 nmodule* sample_handle::find(std::uint32_t id) const {
-    auto found = modules_.find(section(id));
-    return found == modules_.end() ? nullptr : found->second;
+    nmodule* const* found = modules_.find(id);
+    return found ? *found : nullptr;
 }
 
 bool sample_handle::remove(section s) {
-    auto found = modules_.lower_bound(s);
-    if (found == modules_.end() || !found->first.overlaps(s)) return false;
-    found->second->del_ref();
-    modules_.erase(found);
+    auto [first, last] = modules_.overlapping(s);
+    if (first == last) return false;
+    first->second->del_ref();
+    modules_.erase(first);
     return true;
 }
 

@@ -6,9 +6,7 @@
 // Threading: main thread only; the map has no lock.
 #pragma once
 
-#include <map>
-
-#include "core/memory_allocator.h"
+#include "net/id_range_table.h"
 #include "net/nmodule.h"
 #include "net/session.h"
 
@@ -52,10 +50,7 @@ public:
     std::size_t size() const { return modules_.size(); }
 
 private:
-    using module_map =
-        std::map<section, nmodule*, std::less<section>, memory_allocator<std::pair<const section, nmodule*>>>;
-
-    module_map modules_;
+    id_range_table<nmodule*> modules_;  // one reference on each module
 };
 
 }  // namespace clib

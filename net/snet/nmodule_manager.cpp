@@ -37,15 +37,17 @@ bool nmodule_manager::add(nmodule* m) {
                          m->get_lower(), m->get_upper());
         return false;
     }
-    ref_ptr<nmodule> held(m);
     const section range = range_of(m->get_lower(), m->get_upper());
-    auto same = modules_.find(range);
-    if (same != modules_.end()) modules_.erase(same);
-    return modules_.emplace(range, std::move(held)).second;
+    auto overlapping = modules_.overlapping(range);
+    if (overlapping.first != overlapping.second) modules_.erase(overlapping.first);
+    return modules_.insert(range, ref_ptr<nmodule>(m));
 }
 
 bool nmodule_manager::remove(std::uint32_t lower, std::uint32_t upper) {
-    return modules_.erase(range_of(lower, upper)) > 0;
+    auto [first, last] = modules_.overlapping(range_of(lower, upper));
+    if (first == last) return false;
+    modules_.erase(first, last);
+    return true;
 }
 
 bool nmodule_manager::remove(nmodule* m) {
@@ -55,12 +57,12 @@ bool nmodule_manager::remove(nmodule* m) {
 }
 
 nmodule* nmodule_manager::find_module(std::uint32_t id) const {
-    auto it = modules_.find(section(id));
-    return it == modules_.end() ? nullptr : it->second.get();
+    const ref_ptr<nmodule>* found = modules_.find(id);
+    return found ? found->get() : nullptr;
 }
 
 void nmodule_manager::clear() {
-    module_map dropped;
+    id_range_table<ref_ptr<nmodule>> dropped;
     dropped.swap(modules_);
 }
 
@@ -74,7 +76,7 @@ bool nmodule_manager::read(sistream* in, bool binary) {
 
 bool nmodule_manager::save(sostream* out, bool binary) const {
     clib::vector<nmodule*> all;
-    for (const auto& entry : modules_) all.push_back(entry.second.get());
+    for (const auto& entry : modules_.entries()) all.push_back(entry.second.get());
     return form::save_part(out, binary, all);
 }
 
@@ -102,9 +104,9 @@ bool nmodule_manager::write_description(sostream& out, bool binary, bool headed,
 
 void nmodule_manager::install(description& d) {
     structs_.merge(d.structs);
-    module_map incoming;
+    id_range_table<ref_ptr<nmodule>> incoming;
     incoming.swap(d.modules.modules_);
-    for (const auto& entry : incoming) add(entry.second.get());
+    for (const auto& entry : incoming.entries()) add(entry.second.get());
 }
 
 bool nmodule_manager::load_data(unsigned char* data, std::size_t length, bool binary) {

@@ -23,6 +23,7 @@
 #include "core/memory_allocator.h"
 #include "core/object.h"
 #include "core/stream.h"
+#include "net/id_range_table.h"
 #include "net/nmodule.h"
 #include "net/session.h"
 #include "net/snet/nmodule.h"
@@ -35,8 +36,7 @@ class niprocess;
 
 class nmodule_manager : public ihandle {
 public:
-    using module_map = std::map<section, ref_ptr<nmodule>, std::less<section>,
-                                memory_allocator<std::pair<const section, ref_ptr<nmodule>>>>;
+    using module_map = id_range_table<ref_ptr<nmodule>>::entry_map;
 
     // A registry whose descriptions put their structs into the given struct registry.
     explicit nmodule_manager(nstruct_manager& structs = nstruct_manager::get_instance());
@@ -59,7 +59,7 @@ public:
     // The module whose range holds id, or null; no reference handed out.
     nmodule* find_module(std::uint32_t id) const;
     void clear();
-    const module_map& modules() const { return modules_; }
+    const module_map& modules() const { return modules_.entries(); }
 
     // Releases the current processor and installs p (may be null) with a reference of its own.
     void set_process(niprocess* p);
@@ -116,7 +116,7 @@ private:
     void end_loading();
 
     nstruct_manager& structs_;
-    module_map modules_;
+    id_range_table<ref_ptr<nmodule>> modules_;
     ref_ptr<niprocess> processor_;
     mutable std::mutex loading_mutex_;
     bool loading_ = false;  // guarded by loading_mutex_

@@ -41,8 +41,9 @@ void write(const fs::path& p, const std::string& text) {
 }
 
 std::string global_text(const char* chunk) {
-    lua_State* L =
-        clib::singleton<clib::script_engine_manager>::get_instance().get_engine("appclient_script")->get_vm();
+    lua_State* L = clib::singleton<clib::script_engine_manager>::get_instance()
+                       .get_engine(clib::app_script_engine_name)
+                       ->get_vm();
     int top = lua_gettop(L);
     std::string out;
     if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1))
