@@ -137,6 +137,32 @@ TEST_F(factory_gl, without_a_limit_every_finished_request_completes_in_one_frame
     EXPECT_EQ(done.textures[0].size() + done.textures[1].size(), 3u);
 }
 
+TEST_F(factory_gl, the_worker_reads_copies_assets_and_database_entries) {
+    factory.set_work_time(-1);
+    std::vector<char> png = png_bytes(2);
+    put_asset("anim/asset.sad", png);
+    // A database entry that is a whole texture file: its header (type 3 here, naming no texture kind)
+    // then the picture; asked for any type, the worker reads the header in front of the image.
+    register_db("pack.db",
+                {{"anim/db.sad", texture_test::with_header(png, clib::file_util::file_type_data)}});
+    texture_parm asset;
+    asset.path = "anim/asset.sad";
+    asset.length = int(png.size());
+    texture_parm db;
+    db.path = "anim/db.sad";
+    db.offset = 44;
+    db.length = int(png.size());
+    ASSERT_TRUE(factory.add_task(request(9, {asset, image(3), db})));
+    ASSERT_TRUE(wait([&] { return factory.finished_count() == 1; }));
+    factory.update();
+    ASSERT_EQ(done.textures.size(), 1u);
+    const auto& v = done.textures[0];
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_TRUE(shows_quadrants(v[0], 2));
+    EXPECT_TRUE(shows_quadrants(v[1], 3));
+    EXPECT_TRUE(shows_quadrants(v[2], 2));
+}
+
 TEST_F(factory_gl, every_image_has_a_slot) {
     factory.set_work_time(-1);
     texture_parm missing = image(1, "anim/none.sad");
