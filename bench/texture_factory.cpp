@@ -3,7 +3,8 @@
 // no per-frame limit) against a loop on one thread that reads, decodes and creates each image in turn.
 // The "ratio" line is the factory's time over the loop's (below 1: the factory is faster). The factory's
 // counter longest_frame_ms is the longest single frame step (task results and the factory's update):
-// the stall a frame sees, where the loop stalls one frame for its whole time.
+// the stall a frame sees, where the loop stalls one frame for its whole time. Between steps this thread
+// pauses 0.2 ms, as a frame loop leaves the processor to others, instead of spinning on the queues.
 #include "sui/texture_factory.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "core/file_cache_manager.h"
 #include "core/file_db.h"
 #include "core/file_header.h"
 #include "core/mem_stream.h"
@@ -67,6 +69,8 @@ struct fixture {
         if (writer.save(db_path.c_str()) == 0) std::abort();
         db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
         if (!db->load("bench.bigp") || !clib::file_db_manager::get_instance().add(db.get())) std::abort();
+        // As the application runs: the size cache on.
+        clib::file_cache_manager::get_instance().set_on(true);
     }
     ~fixture() {
         clib::file_db_manager::get_instance().remove(db.get());
@@ -118,7 +122,7 @@ void factory_500_images(benchmark::State& state) {
             longest = std::max(
                 longest,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (made.size() != std::size_t(file_count * images_per_file)) state.SkipWithError("missing textures");
         state.PauseTiming();
