@@ -22,6 +22,7 @@
 #include "platform/surface/picture_writer.h"
 #include "tests/support/file_root.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_scene.h"
 #include "tools/texture_writer.h"
 
 namespace texture_test {
@@ -99,28 +100,19 @@ protected:
     static constexpr int W = 32;
     static constexpr int H = 32;
     test_support::gl_context ctx{W, H};
-    engine::gl_view view;
+    test_support::gl_scene scene;
     engine::scene* root = nullptr;
 
     void SetUp() override {
         file_root::SetUp();
         ASSERT_TRUE(ctx.ok()) << ctx.error();
-        rebuild_gl_state();
-        view.set_frame_size(W, H);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
-        d.start_animation();
-        root = new engine::scene();
-        d.run_with_scene(root);
+        scene.start(W, H);
+        engine::configuration::get_instance().gather_gpu_info();
+        root = scene.root();
     }
 
     void TearDown() override {
-        auto& d = engine::director::get_instance();
-        d.end();
-        d.main_loop();
-        d.set_open_gl_view(nullptr);
-        if (root) root->del_ref();
+        scene.stop();
         file_root::TearDown();
     }
 
