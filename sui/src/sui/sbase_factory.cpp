@@ -1,5 +1,8 @@
 #include "sui/sbase_factory.h"
 
+#include "sui/sbutton.h"
+#include "sui/scheckbox.h"
+#include "sui/scomponent.h"
 #include "sui/sdata.h"
 #include "sui/slabel.h"
 #include "sui/spainter.h"
@@ -11,6 +14,12 @@ sbase* sbase_factory::create_sbase(sui_type type) {
     switch (type) {
         case sui_type_label:
             return new slabel(sui_type_label);
+        case sui_type_component:
+            return new scomponent(sui_type_component);
+        case sui_type_button:
+            return new sbutton();
+        case sui_type_checkbox:
+            return new scheckbox(sui_type_checkbox);
         case sui_type_textbox:
             return new stextbox(sui_type_textbox);
         // Kinds without a class: the placeholder is built only by the library loader.

@@ -1,0 +1,177 @@
+#include "sui/smove_effect.h"
+
+#include <climits>
+#include <cmath>
+
+#include "core/time_ex.h"
+#include "sui/sui_script.h"
+
+namespace sui {
+
+namespace {
+
+// A law's time as whole milliseconds: false unless it is finite and at least one millisecond.
+bool to_duration(double ms, unsigned& out) {
+    if (!std::isfinite(ms) || ms < 1 || ms > double(UINT_MAX)) return false;
+    out = unsigned(ms);
+    return true;
+}
+
+// start + trunc(s), kept within the range of the position.
+int offset_position(int start, double s) {
+    double p = std::trunc(double(start) + std::trunc(s));
+    if (!(p >= double(INT_MIN))) return INT_MIN;
+    if (p > double(INT_MAX)) return INT_MAX;
+    return int(p);
+}
+
+}  // namespace
+
+void smove_effect::begin(int start, int target, double speed, double accel, bool constant,
+                         unsigned duration) {
+    start_pos_ = real_distance_ = start;
+    target_pos_ = target;
+    speed_ = speed;
+    accel_ = accel;
+    constant_speed_ = constant;
+    duration_ = duration;
+    start_tick_ = clib::time_ex::get_tick();
+    moving_ = true;
+}
+
+bool smove_effect::clamp(int start, int target, int& out) {
+    out = target;
+    calc_can_move_end(target, out);
+    return out != start;
+}
+
+void smove_effect::move_effect(int from, int to, unsigned ms, float v) {
+    if (from == to) return;
+    double speed;
+    unsigned duration;
+    if (ms > 0) {
+        speed = double(to - from) / ms;
+        duration = ms;
+    } else {
+        if (v == 0 || !to_duration(double(to - from) / v, duration)) return;
+        speed = v;
+    }
+    // The motion starts at from: the clamp sees that position.
+    real_distance_ = from;
+    int out;
+    if (!clamp(from, to, out)) {
+        stop_move();
+        return;
+    }
+    if (out != to && !to_duration(double(out - from) / speed, duration)) {
+        stop_move();
+        return;
+    }
+    begin(from, out, speed, 0, true, duration);
+}
+
+void smove_effect::move_svt(int from, int to, float v, unsigned t) {
+    if (t == 0) return;
+    int out;
+    if (!clamp(from, to, out)) {
+        target_pos_ = out;
+        return;
+    }
+    double tt = double(t);
+    begin(from, out, v, 2 * (double(out - from) - double(v) * tt) / (tt * tt), false, t);
+}
+
+void smove_effect::move_sat(int from, int to, float a, unsigned t) {
+    if (t == 0) return;
+    int out;
+    if (!clamp(from, to, out)) return;
+    begin(from, out, -(double(t) * a), a, false, t);
+}
+
+void smove_effect::move_sva(int from, int to, float v, float a) {
+    if (a == 0) return;
+    int out;
+    if (!clamp(from, to, out)) return;
+    double d = 4.0 * v * v + 8.0 * a * double(out - from);
+    if (!(d >= 0)) return;
+    double root = std::sqrt(d);
+    double t1 = (-2.0 * v + root) / (2.0 * a);
+    double t = t1 > 0 ? t1 : (-2.0 * v - root) / (2.0 * a);
+    unsigned duration;
+    if (!(t > 0) || !to_duration(t, duration)) return;
+    begin(from, out, v, a, false, duration);
+}
+
+void smove_effect::move_vat(float v, float a, unsigned t) {
+    if (t == 0 || a == 0) return;
+    int start = real_distance_;
+    double tt = double(t);
+    int target = offset_position(start, double(v) * tt + double(a) * tt * tt / 2);
+    int out;
+    if (!clamp(start, target, out)) {
+        stop_move();
+        return;
+    }
+    unsigned duration = t;
+    if (out != target) {
+        // The smallest positive time within t at which v tau + a tau^2 / 2 reaches the cut.
+        double d = double(out - start);
+        double disc = double(v) * v + 2.0 * a * d;
+        double best = -1;
+        if (disc >= 0) {
+            double root = std::sqrt(disc);
+            for (double tau : {(-double(v) + root) / a, (-double(v) - root) / a})
+                if (tau > 0 && tau <= tt && (best < 0 || tau < best)) best = tau;
+        }
+        if (best < 0 || !to_duration(best, duration)) {
+            stop_move();
+            return;
+        }
+    }
+    begin(start, out, v, a, false, duration);
+}
+
+void smove_effect::move_vvt(float vs, float ve, unsigned t) {
+    if (t == 0 || vs == ve) return;
+    vv_motion(vs, ve, (double(ve) - vs) / t, t);
+}
+
+void smove_effect::move_vva(float vs, float ve, float a) {
+    if (a == 0 || vs == ve) return;
+    unsigned t;
+    if (!to_duration((double(ve) - vs) / a, t)) return;
+    vv_motion(vs, ve, a, t);
+}
+
+void smove_effect::vv_motion(float vs, float ve, double accel, unsigned t) {
+    int start = real_distance_;
+    double tt = double(t);
+    int target = offset_position(start, double(vs) * tt + accel * tt * tt / 2);
+    int out;
+    if (!clamp(start, target, out)) {
+        stop_move();
+        return;
+    }
+    unsigned duration = t;
+    double sum = double(vs) + ve;
+    if (out != target && sum != 0 && !to_duration(2 * double(out - start) / sum, duration)) {
+        stop_move();
+        return;
+    }
+    begin(start, out, vs, accel, false, duration);
+}
+
+void smove_effect::move_end(sbase* widget) {
+    if (widget && !move_end_script_.empty()) script_move_effect_end(widget, move_end_script_.c_str());
+}
+
+int smove_effect::position_at(unsigned long long now, unsigned& elapsed_out) const {
+    unsigned long long since = now > start_tick_ ? now - start_tick_ : 0;
+    unsigned tau = since < duration_ ? unsigned(since) : duration_;
+    elapsed_out = tau;
+    double t = double(tau);
+    double s = constant_speed_ ? speed_ * t : speed_ * t + accel_ * t * t / 2;
+    return offset_position(start_pos_, s);
+}
+
+}  // namespace sui
