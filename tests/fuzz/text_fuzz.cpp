@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the UI's text routines: the character walk, counting, cutting, wide
 // strings, GBK/UTF-8 conversion, measuring through the glyph cache (a fake renderer on the headless GL
-// surface) and a label's layout. Every cut must be a head of the text, no walk may pass its end, and
-// a layout's line breaks must be ascending glyph indexes.
+// surface), a label's layout and a text box's typing and deleting. Every cut must be a head of the text, no
+// walk may pass its end, and a layout's line breaks must be ascending glyph indexes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "sui/font_resources_manager.h"
 #include "sui/font_util.h"
 #include "sui/slabel.h"
+#include "sui/stextbox.h"
 #include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
 
@@ -85,6 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (label->get_glyph_items().size() > text.size()) __builtin_trap();
     label->draw();
     label->del_ref();
+
+    // A text box: typed bytes (not terminated), set as text, deleted character by character; the typed
+    // text never passes the limit and every delete takes at least one byte.
+    auto* box = new sui::stextbox();
+    unsigned limit = unsigned(size % 30);
+    box->set_max_length(limit);
+    box->set_is_multiline(size % 2 == 0);
+    box->insert_text(raw, int(size));
+    if (unsigned(sui::font_util::get_character_len(box->get_text_utf8())) > limit) __builtin_trap();
+    box->set_text_utf8(text.c_str());
+    if (unsigned(sui::font_util::get_character_len(box->get_text_utf8())) > limit) __builtin_trap();
+    for (std::size_t left = std::strlen(box->get_text_utf8()); left > 0;) {
+        box->delete_backward();
+        std::size_t now = std::strlen(box->get_text_utf8());
+        if (now >= left) __builtin_trap();
+        left = now;
+    }
+    box->del_ref();
 
     // Keep the cache small across runs.
     sui::font_resources_manager::get_instance().clear();

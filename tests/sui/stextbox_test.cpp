@@ -290,7 +290,9 @@ TEST_F(textbox_test, the_keyboard_slides_the_ui_up_to_40_points_below_the_cursor
     events();
     engine::ime_keyboard_notification_info small{{{0, 0}, {80, 0}}, {{0, 0}, {80, 10}}, 0.5f};
     ime.dispatch_keyboard_will_show(small);
-    EXPECT_EQ(events(), ev{"will_show|0|500"});
+    small.duration = -3;  // a nonsense duration: no time
+    ime.dispatch_keyboard_will_show(small);
+    EXPECT_EQ(events(), (ev{"will_show|0|500", "will_show|0|0"}));
 }
 
 TEST_F(textbox_test, focus_moves_from_a_to_b_with_one_unfocus_for_a) {
@@ -368,6 +370,28 @@ TEST_F(textbox_test, a_record_sets_password_limit_and_lines) {
     EXPECT_TRUE(t->get_is_multiline());
     t->set_text_utf8("abcdefgh");
     EXPECT_STREQ(t->get_text(), "******");
+}
+
+TEST_F(textbox_test, a_touch_ending_on_the_box_focuses_it_and_one_ending_elsewhere_unfocuses) {
+    auto t = make();
+    t->set_width_height(60, 20);
+    draw(t.get());  // the screen box (10, 10, 60, 20)
+    auto at = [](float x, float y) {
+        sui::touch_list touches;
+        touches.push_back(sui::stouch{1, x, y, x, y, 0});
+        return touches;
+    };
+    auto on = at(20, 15), off = at(75, 75);
+    EXPECT_TRUE(t->on_touch_begin(on));
+    EXPECT_FALSE(t->on_touch_begin(off));
+    events();
+    t->on_touch_end(on);
+    EXPECT_TRUE(t->is_focused());
+    t->on_touch_end(off);
+    EXPECT_FALSE(t->is_focused());
+    EXPECT_EQ(events(), (ev{"foucs", "unfocus"}));
+    t->set_touch_event(false);
+    EXPECT_FALSE(t->on_touch_begin(on));
 }
 
 TEST_F(textbox_test, factory_makes_a_text_box) {

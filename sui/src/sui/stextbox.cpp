@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/number_cast.h"
 #include "core/script_engine_callback.h"
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
@@ -36,6 +37,11 @@ int char_count(const clib::string& s) {
 
 engine::gl_view* open_view() {
     return engine::director::get_instance().get_open_gl_view();
+}
+
+// A notification's duration in whole milliseconds (a negative or absurd one is cut to the range).
+unsigned keyboard_ms(const engine::ime_keyboard_notification_info& info) {
+    return std::min(clib::to_uint32(double(info.duration) * 1000.0), 0x7FFFFFFFu);
 }
 
 }  // namespace
@@ -256,7 +262,7 @@ void stextbox::update_keyboard_will_show(float keyboard_top, unsigned duration_m
     float world_y = node_to_world_transform().m[13];
     float cursor_bottom = world_y + float(m.get_y()) + csf * cursor_[1] - 40;
     float shift = cursor_bottom > k ? 0 : k - std::max(cursor_bottom, 0.0f);
-    m.move_to(0, 0, int(-shift), int(duration_ms));
+    m.move_to(0, 0, int(-shift), int(std::min(duration_ms, 0x7FFFFFFFu)));
     if (!script_keyboard_will_show.empty())
         script_textbox_keyboard_will_show(this, script_keyboard_will_show.c_str(), int(-shift), duration_ms);
 }
@@ -265,20 +271,19 @@ void stextbox::keyboard_will_show(engine::ime_keyboard_notification_info& info) 
     keyboard_is_show_ = true;
     if (!is_current_focus()) return;
     keyboard_top_ = info.end.origin.y + info.end.extent.height;
-    update_keyboard_will_show(keyboard_top_, unsigned(info.duration * 1000));
+    update_keyboard_will_show(keyboard_top_, keyboard_ms(info));
 }
 
 void stextbox::keyboard_did_show(engine::ime_keyboard_notification_info& info) {
     if (!is_current_focus() || script_keyboard_did_show.empty()) return;
-    script_textbox_keyboard_did_show(this, script_keyboard_did_show.c_str(), 0,
-                                     unsigned(info.duration * 1000));
+    script_textbox_keyboard_did_show(this, script_keyboard_did_show.c_str(), 0, keyboard_ms(info));
 }
 
 void stextbox::keyboard_will_hide(engine::ime_keyboard_notification_info& info) {
     keyboard_is_show_ = false;
     if (!is_current_focus()) return;
     keyboard_top_ = 0;
-    unsigned ms = unsigned(info.duration * 1000);
+    unsigned ms = keyboard_ms(info);
     smanager::get_instance().move_to(0, 0, 0, int(ms));
     if (!script_keyboard_will_hide.empty())
         script_textbox_keyboard_will_hide(this, script_keyboard_will_hide.c_str(), 0, ms);
@@ -286,8 +291,7 @@ void stextbox::keyboard_will_hide(engine::ime_keyboard_notification_info& info) 
 
 void stextbox::keyboard_did_hide(engine::ime_keyboard_notification_info& info) {
     if (!is_current_focus() || script_keyboard_did_hide.empty()) return;
-    script_textbox_keyboard_did_hide(this, script_keyboard_did_hide.c_str(), 0,
-                                     unsigned(info.duration * 1000));
+    script_textbox_keyboard_did_hide(this, script_keyboard_did_hide.c_str(), 0, keyboard_ms(info));
 }
 
 // ---- events
