@@ -1,6 +1,8 @@
 // A mixed small-allocation workload (sizes 1..300 bytes, a window of live blocks released in a shuffled
 // order) through the shared memory manager and through malloc/free, single-threaded and on 4 threads.
-// Each "ratio" line is the manager's time over malloc's in the same run (above 1: slower than malloc).
+// Sizes from the environment: BENCH_MEMORY_WINDOW live blocks (256), BENCH_MEMORY_MAX_BLOCK bytes at
+// most per block (300). Each "ratio" line is the manager's time over malloc's in the same run (above 1:
+// slower than malloc).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,16 +14,16 @@
 
 namespace {
 
-constexpr int window = 256;
-
 struct workload {
+    std::size_t window = bench::env_size("BENCH_MEMORY_WINDOW", 256);
+    std::size_t max_block = bench::env_size("BENCH_MEMORY_MAX_BLOCK", 300);
     std::vector<unsigned> sizes;
-    std::vector<int> order;
+    std::vector<std::size_t> order;
     workload() {
         unsigned state = 12345;
         auto next = [&] { return state = state * 1103515245u + 12345u; };
-        for (int i = 0; i < 4096; ++i) sizes.push_back(1 + (next() >> 8) % 300);
-        for (int i = 0; i < 4096; ++i) order.push_back(static_cast<int>((next() >> 8) % window));
+        for (int i = 0; i < 4096; ++i) sizes.push_back(unsigned(1 + (next() >> 8) % max_block));
+        for (int i = 0; i < 4096; ++i) order.push_back((next() >> 8) % window);
     }
 };
 
@@ -33,11 +35,11 @@ const workload& shared_workload() {
 template <class Alloc, class Free>
 void run(benchmark::State& state, Alloc alloc, Free release) {
     const workload& w = shared_workload();
-    std::vector<void*> live(window, nullptr);
+    std::vector<void*> live(w.window, nullptr);
     std::size_t i = 0;
     for (auto _ : state) {
         for (int n = 0; n < 1024; ++n, ++i) {
-            int slot = w.order[i % w.order.size()];
+            std::size_t slot = w.order[i % w.order.size()];
             if (live[slot]) release(live[slot]);
             live[slot] = alloc(w.sizes[i % w.sizes.size()]);
             static_cast<char*>(live[slot])[0] = 1;

@@ -5,13 +5,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// A size taken from the environment variable name (a positive decimal number), else fallback, so one
+// benchmark can show how its cost grows: BENCH_X=4096 ./bench_y.
+inline std::size_t env_size(const char* name, std::size_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || v == 0) {
+        std::fprintf(stderr, "%s=%s is not a positive number; using %zu\n", name, text, fallback);
+        return fallback;
+    }
+    return std::size_t(v);
+}
 
 class recording_reporter : public benchmark::ConsoleReporter {
 public:

@@ -1,7 +1,8 @@
 // The timer scheduler against a plain baseline that scans every timer each frame, with 1000 timers:
 // an idle frame (nothing due: the scheduler looks at its earliest entry only) and a busy frame (every
 // timer due, fired and re-armed through the queued requests). Time is driven by a test tick source.
-// Each "ratio" line is the scheduler's time over the baseline's in the same run.
+// BENCH_TIMER_COUNT sets the number of timers. Each "ratio" line is the scheduler's time over the baseline's
+// in the same run.
 #include "core/timer.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int timer_count = 1000;
+const int timer_count = int(bench::env_size("BENCH_TIMER_COUNT", 1000));
 
 std::atomic<unsigned long long> now{1000};
 unsigned long long read_now() {

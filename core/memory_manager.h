@@ -4,10 +4,18 @@
 // or for a heap block its usable length plus the header size.
 //
 // Threading: the shared instance (memory_manager::shared(), built as memory_manager(6, true)) may be
-// used from any thread; its mutex guards only free-list pops, pushes and pool growth. A manager built
-// with lock == false never touches its mutex and belongs to one thread (the Lua state's private one).
+// used from any thread. A locked manager gives each thread a small cache of free blocks per class (one
+// manager at a time per thread): a pooled get or release is a pop or push on that cache, and the cache
+// is filled from, or drained into, the pools in batches under the mutex. The lock therefore covers a
+// batch, not each block; the blocks handed out are the same blocks from the same pools. Pool growth and
+// release_idle_memory also take the mutex; heap blocks take none (their byte count is kept per thread
+// and summed by get_all_malloc_memory). release_idle_memory flushes the calling thread's cache first; a
+// thread's cache goes back to the pools when the thread ends or starts using another locked manager.
+// A manager built with lock == false keeps no cache, never touches its mutex and belongs to one thread
+// (the Lua state's private one).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -34,7 +42,8 @@ public:
     // A new block holding min(old usable size, len) bytes of the old one; the old block is released.
     // p == 0 acts as get_memory(len). On failure returns 0 and leaves the old block untouched.
     void* realloc_memory(void* p, unsigned len);
-    // Gives every wholly free pool chunk back to the system heap.
+    // Gives every wholly free pool chunk back to the system heap (after the calling thread's cached
+    // blocks went back to the pools).
     void release_idle_memory();
     // Running total of (len + header_size) over every successful get_memory.
     std::uint64_t get_all_malloc_memory() const;
@@ -45,7 +54,10 @@ public:
     static int class_of(const void* p);
 
     // The process-wide locked instance (never destroyed).
-    static memory_manager& shared();
+    static memory_manager& shared() {
+        memory_manager* m = shared_instance_.load(std::memory_order_acquire);
+        return m ? *m : make_shared();
+    }
     // The unlocked instance private to the thread that runs the Lua state (never destroyed).
     static memory_manager& lua_private();
 
@@ -53,6 +65,10 @@ public:
     unsigned chunk_count(unsigned class_index) const;
     // How often the mutex was taken (always 0 for a manager built with lock == false).
     std::uint64_t lock_acquisitions() const;
+    // Blocks of class i in the calling thread's cache for this manager (0 when it caches for another).
+    unsigned cached_blocks(unsigned class_index) const;
+
+    struct thread_cache;
 
 private:
     struct chunk;
@@ -63,16 +79,31 @@ private:
         unsigned block_size = 0;
     };
 
+    static memory_manager& make_shared();
+
     void* pop_block(pool& p);
     bool grow(pool& p);
     void release_idle(pool& p);
+    void* get_pooled_locked(unsigned cls);
+    void release_pooled_locked(unsigned cls, void* block);
+    void count_locked(std::uint64_t bytes);
+    thread_cache* attach_cache();
+    void refill(thread_cache& c, unsigned cls);
+    void drain(thread_cache& c, unsigned cls, unsigned count);
+    void flush_locked(thread_cache& c);
+    friend struct cache_reaper;
 
     unsigned class_count_;
-    std::uint64_t handed_out_ = 0;
     pool* pools_;
+    bool lock_;
+    std::uint64_t serial_;  // unique per manager, never reused: tells a thread's cache whose it is
     mutable std::mutex mutex_;
     mutable std::uint64_t lock_acquisitions_ = 0;
-    bool lock_;
+    thread_cache* caches_ = nullptr;  // the threads' caches attached to this manager (under mutex_)
+    // Bytes counted outside any thread cache, and the totals of caches that went away.
+    alignas(64) std::atomic<std::uint64_t> handed_out_{0};
+
+    static std::atomic<memory_manager*> shared_instance_;
 };
 
 }  // namespace clib

@@ -1,5 +1,7 @@
 #include "core/timer.h"
 
+#include <algorithm>
+
 #include "core/singleton.h"
 #include "core/time_ex.h"
 
@@ -16,11 +18,11 @@ timer_manager_ex& scheduler() {
 }  // namespace
 
 timer::timer(unsigned int interval, int times, void* extend, timer_func run, timer_func complete)
-    : extend_(extend),
+    : times_(times),
+      interval_(interval),
+      extend_(extend),
       run_func_(std::move(run)),
-      complete_func_(std::move(complete)),
-      times_(times),
-      interval_(interval) {}
+      complete_func_(std::move(complete)) {}
 
 bool timer::start() {
     // A running timer needs no pause request first: the scheduler unschedules a timer before applying
@@ -82,7 +84,11 @@ timer_manager_ex::timer_manager_ex() {
 
 timer_manager_ex::~timer_manager_ex() {
     pending_.clear();
-    for (timer* t : known_) t->del_ref();
+    for (timer* t : known_) {
+        t->known_to_ = nullptr;
+        t->slot_ = -1;
+        t->del_ref();
+    }
 }
 
 timer* timer_manager_ex::create(unsigned int interval, int times, void* extend, timer::timer_func run,
@@ -94,7 +100,10 @@ timer* timer_manager_ex::create(unsigned int interval, int times, void* extend, 
 
 bool timer_manager_ex::insert(timer* t) {
     if (!t) return false;
-    if (known_.insert(t).second) t->add_ref();
+    if (t->known_to_ == this) return true;
+    known_.insert(t);
+    t->known_to_ = this;
+    t->add_ref();
     return true;
 }
 
@@ -118,16 +127,20 @@ bool timer_manager_ex::reinsert(timer* t) {
 }
 
 void timer_manager_ex::unschedule(timer* t) {
-    auto index = due_.find(t->get_pid());
-    if (index == due_.end()) return;
-    auto [first, last] = schedule_.equal_range(index->second);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == t) {
-            schedule_.erase(it);
-            break;
-        }
+    if (t->slot_ < 0) return;
+    std::size_t slot = std::size_t(t->slot_);
+    t->slot_ = -1;
+    if (slot + 1 != schedule_.size()) {
+        schedule_[slot] = schedule_.back();
+        schedule_[slot].t->slot_ = long(slot);
     }
-    due_.erase(index);
+    schedule_.pop_back();
+}
+
+void timer_manager_ex::schedule(timer* t) {
+    t->slot_ = long(schedule_.size());
+    schedule_.push_back({t->get_next(), next_order_++, t});
+    if (t->get_next() < earliest_) earliest_ = t->get_next();
 }
 
 void timer_manager_ex::pre_process() {
@@ -136,21 +149,24 @@ void timer_manager_ex::pre_process() {
     for (auto& [kind, held] : requests) {
         timer* t = held.get();
         if (kind == lazy_operator_reinsert) insert(t);
-        if (!known_.count(t)) continue;
-        unschedule(t);
-        switch (kind) {
-            case lazy_operator_add:
-            case lazy_operator_reinsert:
-                due_[t->get_pid()] = t->get_next();
-                schedule_.emplace(t->get_next(), t);
-                break;
-            case lazy_operator_pause:
-                break;
-            case lazy_operator_remove:
-                known_.erase(t);
-                t->del_ref();
-                break;
+        if (t->known_to_ == this) {
+            if (t->slot_ >= 0) unschedule(t);
+            switch (kind) {
+                case lazy_operator_add:
+                case lazy_operator_reinsert:
+                    schedule(t);
+                    break;
+                case lazy_operator_pause:
+                    break;
+                case lazy_operator_remove:
+                    known_.erase(t);
+                    t->known_to_ = nullptr;
+                    t->del_ref();
+                    break;
+            }
         }
+        // The request's own reference goes with it (later requests for the timer hold theirs).
+        held.reset();
     }
     // Keep the block for the next frame's requests.
     requests.clear();
@@ -160,12 +176,35 @@ void timer_manager_ex::pre_process() {
 bool timer_manager_ex::update(unsigned int) {
     pre_process();
     tick_t now = time_ex::get_tick();
-    while (!schedule_.empty() && schedule_.begin()->first <= now) {
-        ref_ptr<timer> t(schedule_.begin()->second);
-        schedule_.erase(schedule_.begin());
-        due_.erase(t->get_pid());
-        t->run(now);
+    if (earliest_ > now) return true;
+    // Take every due entry out in one pass (the rest keep their order), then fire by due tick and
+    // scheduling order. Callbacks only queue requests, so the due set is fixed once taken; the known
+    // reference of each keeps it alive until a queued stop is applied next frame.
+    vector<entry> due;
+    due.swap(firing_);
+    due.clear();
+    tick_t earliest = ~tick_t(0);
+    std::size_t kept = 0;
+    const std::size_t n = schedule_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const entry& e = schedule_[i];
+        if (e.due <= now) {
+            e.t->slot_ = -1;
+            due.push_back(e);
+        } else {
+            if (e.due < earliest) earliest = e.due;
+            if (kept != i) {
+                e.t->slot_ = long(kept);
+                schedule_[kept] = e;
+            }
+            ++kept;
+        }
     }
+    schedule_.resize(kept);
+    earliest_ = earliest;
+    if (!std::is_sorted(due.begin(), due.end())) std::sort(due.begin(), due.end());
+    for (const entry& e : due) e.t->run(now);
+    if (firing_.empty()) firing_.swap(due);
     return true;
 }
 

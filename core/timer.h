@@ -9,10 +9,14 @@
 // Ownership: a timer's owner keeps its own reference; the scheduler holds one per known timer and one
 // per queued request, and drops the known one when a stop has been applied.
 // Threading: main (GL) thread only; no locks.
+//
+// The schedule is a flat list of (due tick, order, timer) entries, each timer knowing its own slot, with
+// the earliest due tick kept aside: an idle frame looks at that tick only, a frame with something due
+// takes the due entries out in one pass and fires them by due tick, then by the order they were
+// scheduled in. Re-arming a firing timer reuses the list's room and allocates nothing.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -21,6 +25,8 @@
 #include "core/process.h"
 
 namespace clib {
+
+class timer_manager_ex;
 
 class timer : public refobject {
 public:
@@ -69,15 +75,22 @@ public:
     void set_complete_func(timer_func f) { complete_func_ = std::move(f); }
 
 private:
-    void* extend_ = nullptr;
-    timer_func run_func_;
-    timer_func complete_func_;
+    // The fields a firing touches first, so that they share a cache line with the reference count.
     timer_state_ state_ = timer_state_idle;
-    unsigned long long next_ = 0;
     int times_ = 0;
+    unsigned long long next_ = 0;
     unsigned int interval_ = 0;
     // Set by stop, cleared by start: the scheduler has forgotten (or will forget) this timer.
     bool removal_queued_ = false;
+
+    friend class timer_manager_ex;
+    // The scheduler that knows this timer, and the timer's entry in its schedule (-1: none).
+    long slot_ = -1;
+    timer_manager_ex* known_to_ = nullptr;
+
+    void* extend_ = nullptr;
+    timer_func run_func_;
+    timer_func complete_func_;
 };
 
 class timer_manager_ex : public process {
@@ -118,10 +131,19 @@ private:
     void unschedule(timer* t);
 
     using tick_t = unsigned long long;
+    struct entry {
+        tick_t due;
+        unsigned long long order;
+        timer* t;
+        bool operator<(const entry& o) const { return due != o.due ? due < o.due : order < o.order; }
+    };
+    void schedule(timer* t);
+
     std::set<timer*, std::less<timer*>, memory_allocator<timer*>> known_;
-    std::multimap<tick_t, timer*, std::less<tick_t>, memory_allocator<std::pair<const tick_t, timer*>>>
-        schedule_;
-    std::map<tick_t, tick_t, std::less<tick_t>, memory_allocator<std::pair<const tick_t, tick_t>>> due_;
+    vector<entry> schedule_;
+    vector<entry> firing_;
+    tick_t earliest_ = ~tick_t(0);  // no entry is due before this tick
+    unsigned long long next_order_ = 0;
     vector<std::pair<_lazy_operator, ref_ptr<timer>>> pending_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,57 @@ TEST_F(timers, a_timer_never_inserted_does_not_fire) {
     EXPECT_EQ(t->get_ref(), 1);
     EXPECT_FALSE(scheduler().insert(nullptr));
     EXPECT_FALSE(scheduler().add(nullptr));
+}
+
+TEST_F(timers, due_timers_fire_by_due_tick_then_start_order_after_pauses_and_restarts) {
+    std::string order;
+    auto make_named = [&](char name, unsigned interval) {
+        return ref_ptr<timer>::adopt(scheduler().create(
+            interval, 1, nullptr,
+            [&order, name](timer*) {
+                order += name;
+                return true;
+            },
+            nullptr));
+    };
+    std::vector<ref_ptr<timer>> ts;
+    for (char name : {'a', 'b', 'c', 'd', 'e'}) ts.push_back(make_named(name, 100));
+    for (auto& t : ts) t->start();
+    update_at(1010);
+    ts[1]->pause();  // b leaves the schedule; the others keep their order
+    update_at(1020);
+    ts[1]->start();  // due at 1120, after the rest
+    ref_ptr<timer> early = make_named('x', 50);
+    early->start();  // started last, due first (1070)
+    update_at(1050);
+    EXPECT_EQ(order, "");
+    update_at(1200);
+    EXPECT_EQ(order, "xacdeb") << "one update fires by due tick, then by the order they were started in";
+    update_at(1300);
+    for (auto& t : ts) EXPECT_EQ(t->get_ref(), 1);
+}
+
+TEST_F(timers, a_repeating_timer_re_arms_without_allocating) {
+    int fired = 0;
+    std::vector<ref_ptr<timer>> ts;
+    for (int i = 0; i < 50; ++i) {
+        ts.push_back(ref_ptr<timer>::adopt(scheduler().create(
+            unsigned(1 + i % 3), -1, nullptr,
+            [&fired](timer*) {
+                ++fired;
+                return true;
+            },
+            nullptr)));
+        ts.back()->start();
+    }
+    unsigned long long tick = 1000;
+    for (int i = 0; i < 10; ++i) update_at(++tick);  // the scheduler's lists reach their size
+    const int fired_before = fired;
+    const std::uint64_t bytes = clib::memory_manager::shared().get_all_malloc_memory();
+    for (int i = 0; i < 30; ++i) update_at(++tick);
+    EXPECT_EQ(clib::memory_manager::shared().get_all_malloc_memory(), bytes);
+    EXPECT_GT(fired - fired_before, 30 * 50 / 3);
+    for (auto& t : ts) retire(t);
 }
 
 struct counting_process : clib::process {
