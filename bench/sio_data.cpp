@@ -4,7 +4,9 @@
 //   write:  built from native fields with the map and list writers / with msgpack's packer;
 //   encode: a value built beforehand encoded / a msgpack object built beforehand packed;
 //   decode: decoded into plain maps and lists / unpacked into msgpack objects;
-//   walk:   decoded lazily and every entry visited / unpacked and every entry visited.
+//   walk:   decoded lazily and every entry visited / unpacked and every entry visited;
+//   round trip: a value built beforehand encoded and the bytes decoded again / the same with msgpack.
+// BENCH_SIO_ITEMS sets the number of small maps in the package's list (50).
 // Each "ratio" line is ours over msgpack's time (above 1: slower than msgpack).
 #include "core/sio_data.h"
 
@@ -49,7 +51,8 @@ struct package {
     std::string channel = "world";
     std::vector<item> items;
     package() {
-        for (int i = 0; i < 50; ++i)
+        const int n = int(bench::env_size("BENCH_SIO_ITEMS", 50));
+        for (int i = 0; i < n; ++i)
             items.push_back({1000 + i * 37, short(i % 7), "item" + std::to_string(i), i % 3 == 0});
     }
 };
@@ -171,6 +174,17 @@ void bm_sio_walk(benchmark::State& state) {
     }
 }
 
+void bm_sio_round_trip(benchmark::State& state) {
+    const clib::sio_data v = build<clib::sdata_map, clib::sio_list>(data());
+    for (auto _ : state) {
+        clib::somem_stream out;
+        v.serializ(&out);
+        clib::simem_stream in(out.get_data(), out.get_data_size(), false);
+        clib::sio_data back;
+        benchmark::DoNotOptimize(back.unserializ(&in));
+    }
+}
+
 // ---- msgpack
 
 template <class Packer>
@@ -285,6 +299,18 @@ void bm_msgpack_decode(benchmark::State& state) {
     }
 }
 
+void bm_msgpack_round_trip(benchmark::State& state) {
+    const msgpack::sbuffer src = msgpack_bytes();
+    const msgpack::object_handle handle = msgpack::unpack(src.data(), src.size());
+    const msgpack::object& obj = handle.get();
+    for (auto _ : state) {
+        msgpack::sbuffer buf;
+        msgpack::pack(buf, obj);
+        msgpack::object_handle back = msgpack::unpack(buf.data(), buf.size());
+        benchmark::DoNotOptimize(back.get().type);
+    }
+}
+
 void bm_msgpack_walk(benchmark::State& state) {
     const msgpack::sbuffer b = msgpack_bytes();
     for (auto _ : state) {
@@ -303,11 +329,14 @@ BENCHMARK(bm_sio_decode);
 BENCHMARK(bm_msgpack_decode);
 BENCHMARK(bm_sio_walk);
 BENCHMARK(bm_msgpack_walk);
+BENCHMARK(bm_sio_round_trip);
+BENCHMARK(bm_msgpack_round_trip);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"bm_sio_write", "bm_msgpack_write"},
                                    {"bm_sio_encode", "bm_msgpack_encode"},
                                    {"bm_sio_decode", "bm_msgpack_decode"},
-                                   {"bm_sio_walk", "bm_msgpack_walk"}});
+                                   {"bm_sio_walk", "bm_msgpack_walk"},
+                                   {"bm_sio_round_trip", "bm_msgpack_round_trip"}});
 }

@@ -146,6 +146,17 @@ public:
     bool check_size(std::size_t n);
     // Appends the other stream's data.
     somem_stream& operator+(const somem_stream& other);
+    somem_stream* as_memory_output() override { return this; }
+
+    // Direct writing: room for n bytes at the write end for the caller to fill (null when the growth
+    // fails, which empties the stream), then advance over the k <= n bytes placed there.
+    unsigned char* room(std::size_t n) {
+        return std::size_t(cap_end_ - write_end_) >= n || check_size(n) ? write_end_ : nullptr;
+    }
+    void advance(std::size_t k) { write_end_ += k; }
+    // Drops the data after the first n bytes (n <= the data size).
+    void truncate(std::size_t n) { write_end_ = start_ + n; }
+    unsigned char* get_writable_data() { return start_; }
     // Releases the buffer.
     void clear();
 

@@ -1,6 +1,8 @@
 #include "core/sdata_map.h"
 
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 namespace clib {
 
@@ -21,8 +23,25 @@ void sdata_map::del(sdata_map*& p) {
 
 bool sdata_map::write(const sio_data& key, const sio_data& value) {
     try {
-        map_.erase(key);
-        map_.emplace(key, value);
+        auto [it, inserted] = map_.try_emplace(key, value);
+        if (!inserted) {
+            // An equal key is replaced, key included.
+            map_.erase(it);
+            map_.emplace(key, value);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool sdata_map::store(sio_data&& key, sio_data&& value) {
+    try {
+        auto [it, inserted] = map_.try_emplace(std::move(key), std::move(value));
+        if (!inserted) {
+            map_.erase(it);
+            map_.emplace(std::move(key), std::move(value));
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -37,13 +56,34 @@ bool sdata_map::read(const sio_data& key, sio_data& out) const {
 }
 
 bool sdata_map::serializ(sostream* out) {
-    return sio_codec::write_container(out, map_, [](sostream* s, const container::value_type& pair) {
-        return pair.first.serializ(s) && pair.second.serializ(s);
+    return sio_codec::write_container(out, map_, [](auto&& s, const container::value_type& pair) {
+        return sio_codec::encode_value(s, pair.first) && sio_codec::encode_value(s, pair.second);
     });
 }
 
+bool sdata_map::decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count) {
+    // A map of this very class takes its pairs moved in; a derived one gets them through write.
+    const bool plain = typeid(*this) == typeid(sdata_map);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        sio_data key, value;
+        if (!key.decode_from(p, end) || !value.decode_from(p, end)) return false;
+        if (!(plain ? store(std::move(key), std::move(value)) : write(key, value))) return false;
+    }
+    return true;
+}
+
 bool sdata_map::unserial(sistream* in) {
-    return sio_codec::read_container(in, [this](sistream* s) { return unserial_data(s); });
+    return sio_codec::read_container(
+        in, [this](const unsigned char* p, const unsigned char* end, std::uint32_t count) {
+            return decode_entries(p, end, count);
+        });
+}
+
+bool sdata_map::unserial_from(const unsigned char*& p, const unsigned char* end) {
+    return sio_codec::read_container(
+        p, end, [this](const unsigned char* q, const unsigned char* e, std::uint32_t count) {
+            return decode_entries(q, e, count);
+        });
 }
 
 bool sdata_map::unserial_data(sistream* in) {

@@ -46,6 +46,8 @@ public:
 
     // Decodes one key and one value (nested containers built in full) and stores them with write.
     bool unserial_data(sistream* in);
+    // unserial over an encoded form in memory at p (not beyond end); p moves past the container.
+    bool unserial_from(const unsigned char*& p, const unsigned char* end);
 
     // A copy of the value stored under key; false (out untouched) when there is none.
     bool read(const sio_data& key, sio_data& out) const;
@@ -70,6 +72,11 @@ protected:
     ~sdata_map() override = default;
 
 private:
+    // Decodes count pairs from the entry bytes [p, end) and stores them.
+    bool decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count);
+    // Stores a decoded pair, moving it in (write's replacing rule).
+    bool store(sio_data&& key, sio_data&& value);
+
     container map_;
 };
 

@@ -76,13 +76,9 @@ bool read_form64(sistream* in, std::uint64_t& v) {
 }
 
 bool write_header(sostream* out, std::uint64_t size, std::uint32_t count) {
-    if (size > max_input_alloc) return false;
-    unsigned char buf[2 * (1 + 4)];
-    unsigned char* p = buf + 1;
-    buf[0] = std::uint8_t(SIO_UINT | pack(size, 4, p));
-    unsigned char* tag = p++;
-    *tag = std::uint8_t(SIO_UINT | pack(count, 4, p));
-    return out->write_bytes(buf, std::size_t(p - buf));
+    unsigned char buf[max_header_size];
+    std::size_t length;
+    return place_header(buf, size, count, length) && out->write_bytes(buf, length);
 }
 
 bool write_block(sostream* out, const unsigned char* data, std::size_t size, std::uint32_t count) {
@@ -98,6 +94,30 @@ bool read_header(sistream* in, std::uint32_t& size, std::uint32_t& count) {
     }
     size = std::uint32_t(fields[0]);
     count = std::uint32_t(fields[1]);
+    return true;
+}
+
+bool read_header(const unsigned char*& p, const unsigned char* end, std::uint32_t& size,
+                 std::uint32_t& count) {
+    std::uint64_t fields[2];
+    for (std::uint64_t& f : fields) {
+        if (p == end) return false;
+        const std::uint8_t tag = *p++;
+        if ((tag & 0xF0) != SIO_UINT) return false;
+        if (!read_masked(p, end, tag & 0x0F, f)) return false;
+    }
+    size = std::uint32_t(fields[0]);
+    count = std::uint32_t(fields[1]);
+    return true;
+}
+
+bool place_header(unsigned char* p, std::uint64_t size, std::uint32_t count, std::size_t& length) {
+    if (size > max_input_alloc) return false;
+    unsigned char* q = p + 1;
+    p[0] = std::uint8_t(SIO_UINT | pack(size, 4, q));
+    unsigned char* tag = q++;
+    *tag = std::uint8_t(SIO_UINT | pack(count, 4, q));
+    length = std::size_t(q - p);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "core/limits.h"
 #include "core/math.h"
@@ -343,8 +344,55 @@ void sio_data::read_payload(double& out) const {
 
 // ---- encoding
 
+bool sio_data::encode_into(somem_stream& m) const {
+    using namespace sio_codec::direct;
+    switch (type) {
+        case SIO_BOOL:
+            return put_tag(m, std::uint8_t(value & 1));
+        case SIO_CHAR:
+        case SIO_UCHAR:
+            return put_form(m, std::uint8_t(type), std::uint8_t(value), 1);
+        case SIO_SHORT:
+        case SIO_USHORT:
+            return put_form(m, std::uint8_t(type), std::uint16_t(value), 2);
+        case SIO_INT:
+        case SIO_UINT:
+            return put_form(m, std::uint8_t(type), std::uint32_t(value), 4);
+        case SIO_FLOAT:
+            return put_fixed(m, SIO_FLOAT, lo_of(value), 4);
+        case SIO_DOUBLE:
+            return put_fixed(m, SIO_DOUBLE, value, 8);
+        case SIO_INT64:
+        case SIO_UINT64:
+            return put_form64(m, std::uint8_t(type), value);
+        case SIO_POINTER:
+            return put_form64(m, SIO_POINTER, address_cell(reinterpret_cast<void*>(std::uintptr_t(value))));
+        case SIO_STRING: {
+            const sio_string* s = reinterpret_cast<sio_string*>(std::uintptr_t(value));
+            return s ? put_text(m, SIO_STRING, s->get_data(), s->get_length())
+                     : put_text(m, SIO_STRING, nullptr, 0);
+        }
+        case SIO_BYTES: {
+            const sio_bytearray* a = reinterpret_cast<sio_bytearray*>(std::uintptr_t(value));
+            return a ? put_text(m, SIO_BYTES, a->get_data(), a->get_size())
+                     : put_text(m, SIO_BYTES, nullptr, 0);
+        }
+        case SIO_MAP: {
+            sdata_map* map = get_map();
+            return map && put_tag(m, SIO_MAP) && map->serializ(&m);
+        }
+        case SIO_LIST: {
+            sio_list* list = get_list();
+            return list && put_tag(m, SIO_LIST) && list->serializ(&m);
+        }
+        default:
+            return false;
+    }
+}
+
 bool sio_data::serializ(sostream* out) const {
     if (!out) return false;
+    if (somem_stream* m = out->as_memory_output()) return encode_into(*m);
     switch (type) {
         case SIO_BOOL:
             return out->write_uchar(value & 1);
@@ -460,10 +508,114 @@ bool sio_data::serializ_list_ex(sostream* out, sio_list* list) {
 bool sio_data::unserializ(sistream* in) {
     clear();
     type = SIO_BOOL;
-    if (in && decode(in)) return true;
+    if (in) {
+        // A plain value read from memory is decoded by pointer; a class with its own decode hooks, and a
+        // stream without memory, go through the hooks.
+        const unsigned char* start = typeid(*this) == typeid(sio_data) ? in->get_current_point() : nullptr;
+        if (start) {
+            // The stream moves over what was read, as a decode through it would have.
+            const unsigned char* p = start;
+            const bool ok = decode_plain(p, start + in->avaible());
+            if (in->skip_point(std::size_t(p - start)) && ok) return true;
+        } else if (decode(in)) {
+            return true;
+        }
+    }
     clear();
     type = SIO_BOOL;
     return false;
+}
+
+bool sio_data::decode_from(const unsigned char*& p, const unsigned char* end) {
+    clear();
+    type = SIO_BOOL;
+    if (decode_plain(p, end)) return true;
+    clear();
+    type = SIO_BOOL;
+    return false;
+}
+
+bool sio_data::decode_plain(const unsigned char*& p, const unsigned char* end) {
+    if (p == end) return false;
+    const std::uint8_t tag = *p++;
+    const std::uint32_t t = tag & 0xF0;
+    const unsigned n = tag & 0x0F;
+    switch (t) {
+        case SIO_BOOL:
+            type = t;
+            value = n & 1;
+            return true;
+        case SIO_CHAR:
+        case SIO_UCHAR:
+            type = t;
+            return sio_codec::read_masked(p, end, n & 1, value);
+        case SIO_SHORT:
+        case SIO_USHORT:
+            type = t;
+            return sio_codec::read_masked(p, end, n & 3, value);
+        case SIO_INT:
+        case SIO_UINT:
+            type = t;
+            return sio_codec::read_masked(p, end, n, value);
+        case SIO_FLOAT: {
+            if (end - p < 4) return false;
+            std::uint32_t bits;
+            std::memcpy(&bits, p, 4);
+            p += 4;
+            type = t;
+            value = bits;
+            return true;
+        }
+        case SIO_DOUBLE:
+            if (end - p < 8) return false;
+            std::memcpy(&value, p, 8);
+            p += 8;
+            type = t;
+            return true;
+        case SIO_INT64:
+        case SIO_UINT64:
+        case SIO_POINTER: {
+            // An address from outside is only a number: it is kept, never followed.
+            if (p == end) return false;
+            const unsigned mask = *p++;
+            type = t;
+            return sio_codec::read_masked(p, end, mask, value);
+        }
+        case SIO_STRING:
+        case SIO_BYTES: {
+            std::uint64_t len;
+            if (!sio_codec::read_masked(p, end, n, len)) return false;
+            if (len > max_input_alloc - 1 || len > std::uint64_t(end - p)) return false;
+            const unsigned count = unsigned(len);
+            if (t == SIO_BYTES) {
+                type = t;
+                if (!count) return true;
+                sio_bytearray* a = sio_bytearray::create(p, count);
+                if (!a) return false;
+                p += count;
+                adopt(SIO_BYTES, a);
+                return true;
+            }
+            sio_string* s = count ? sio_string::create(count) : sio_string::create();
+            if (!s) return false;
+            if (count) std::memcpy(s->get_writable_data(), p, count);
+            p += count;
+            adopt(SIO_STRING, s);
+            return true;
+        }
+        case SIO_MAP: {
+            sdata_map* m = sdata_map::create();
+            if (!m) return false;
+            adopt(SIO_MAP, m);
+            return m->unserial_from(p, end);
+        }
+        default: {  // SIO_LIST
+            sio_list* l = sio_list::create();
+            if (!l) return false;
+            adopt(SIO_LIST, l);
+            return l->unserial_from(p, end);
+        }
+    }
 }
 
 bool sio_data::decode(sistream* in) {

@@ -177,11 +177,17 @@ public:
     // unknown type, a container nested beyond clib::max_decode_depth, or a refused stream write (the
     // bytes already written stay).
     bool serializ(sostream* out) const;
+    // The same straight into a memory stream's buffer.
+    bool encode_into(somem_stream& out) const;
     // Replaces the value with the next encoded value of the stream. A length or byte size is checked
     // against the stream's avaible() bytes and clib::max_input_alloc before anything is allocated;
     // containers nest at most clib::max_decode_depth deep; an address is kept as a number. On failure
     // the value is SIO_BOOL false.
     bool unserializ(sistream* in);
+    // The same for a value whose bytes are in memory at p (not beyond end), decoded as a plain value
+    // (maps and lists built in full, whatever class this is); p moves past the value. What the
+    // containers decode their entries with.
+    bool decode_from(const unsigned char*& p, const unsigned char* end);
 
     // Writing without a value: each writes exactly what serializ writes for a value of that native
     // type under the given type code. False for a null stream (or text, data, container).
@@ -242,6 +248,7 @@ protected:
 
 private:
     bool decode(sistream* in);
+    bool decode_plain(const unsigned char*& p, const unsigned char* end);
 };
 
 // A value decoded with lazy readers for its maps and lists (which must not outlive what they read: they

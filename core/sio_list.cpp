@@ -1,6 +1,9 @@
 #include "core/sio_list.h"
 
+#include <algorithm>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 namespace clib {
 
@@ -41,15 +44,49 @@ bool sio_list::read(unsigned index, sio_data& out) const {
 }
 
 bool sio_list::serializ(sostream* out) {
-    return sio_codec::write_container(out, values_,
-                                      [](sostream* s, const sio_data& v) { return v.serializ(s); });
+    return sio_codec::write_container(
+        out, values_, [](auto&& s, const sio_data& v) { return sio_codec::encode_value(s, v); });
+}
+
+bool sio_list::decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count) {
+    // A list of this very class takes its values moved in; a derived one gets them through push.
+    const bool plain = typeid(*this) == typeid(sio_list);
+    if (plain) {
+        try {
+            // Every value takes at least one byte, so the entry bytes bound what is reserved.
+            values_.reserve(values_.size() + std::min<std::size_t>(count, std::size_t(end - p)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        sio_data value;
+        if (!value.decode_from(p, end)) return false;
+        if (plain) {
+            try {
+                values_.push_back(std::move(value));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        } else if (!push(value)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool sio_list::unserial(sistream* in) {
-    return sio_codec::read_container(in, [this](sistream* s) {
-        sio_data value;
-        return value.unserializ(s) && push(value);
-    });
+    return sio_codec::read_container(
+        in, [this](const unsigned char* p, const unsigned char* end, std::uint32_t count) {
+            return decode_entries(p, end, count);
+        });
+}
+
+bool sio_list::unserial_from(const unsigned char*& p, const unsigned char* end) {
+    return sio_codec::read_container(
+        p, end, [this](const unsigned char* q, const unsigned char* e, std::uint32_t count) {
+            return decode_entries(q, e, count);
+        });
 }
 
 // ---- sio_list_reader

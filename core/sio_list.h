@@ -38,6 +38,8 @@ public:
     virtual bool unserial(sistream* in);
     // Appends a copy. False only when memory runs out.
     virtual bool push(const sio_data& value);
+    // unserial over an encoded form in memory at p (not beyond end); p moves past the container.
+    bool unserial_from(const unsigned char*& p, const unsigned char* end);
 
     std::size_t get_size() const { return values_.size(); }
     // Inserts a copy before position index (later values move up), or appends when index is not below
@@ -64,6 +66,8 @@ protected:
     ~sio_list() override = default;
 
 private:
+    bool decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count);
+
     container values_;
 };
 

@@ -17,6 +17,8 @@
 
 namespace clib {
 
+class somem_stream;
+
 class sstream {
 public:
     virtual ~sstream() = default;
@@ -90,6 +92,9 @@ public:
     virtual bool write_string(const char* s);
 
     static constexpr std::size_t max_string_length = 0xFFFF;
+
+    // The stream as a growable memory buffer that encoders may write into directly, or null.
+    virtual somem_stream* as_memory_output() { return nullptr; }
 
 private:
     bool write_text(const char* s, std::size_t n);

@@ -16,31 +16,8 @@ namespace {
 
 using sio_test::bytes;
 using sio_test::encode;
+using sio_test::file_like_stream;
 using sio_test::to_plain;
-
-// An input stream over bytes that has no memory to hand out, like a file: containers must copy.
-class file_like_stream : public clib::sistream {
-public:
-    explicit file_like_stream(const bytes& b) : b_(b) {}
-    std::size_t avaible() override { return b_.size() - pos_; }
-    bool read_bytes(void* dst, std::size_t n) override {
-        if (!dst || n == 0 || avaible() < n) return false;
-        std::memcpy(dst, b_.data() + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    const unsigned char* get_bytes(std::size_t) override { return nullptr; }
-    std::size_t get_current_offset() override { return pos_; }
-    bool skip_point(std::size_t n) override {
-        if (avaible() < n) return false;
-        pos_ += n;
-        return true;
-    }
-
-private:
-    const bytes& b_;
-    std::size_t pos_ = 0;
-};
 
 // Whether two plain values hold the same content: scalars and texts by value, maps by their keys, lists
 // in order, byte data by its bytes.

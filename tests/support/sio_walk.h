@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/mem_stream.h"
@@ -14,6 +15,30 @@
 namespace sio_test {
 
 using bytes = std::vector<unsigned char>;
+
+// An input stream over bytes that has no memory to hand out, like a file: containers must copy.
+class file_like_stream : public clib::sistream {
+public:
+    explicit file_like_stream(const bytes& b) : b_(b) {}
+    std::size_t avaible() override { return b_.size() - pos_; }
+    bool read_bytes(void* dst, std::size_t n) override {
+        if (!dst || n == 0 || avaible() < n) return false;
+        std::memcpy(dst, b_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    const unsigned char* get_bytes(std::size_t) override { return nullptr; }
+    std::size_t get_current_offset() override { return pos_; }
+    bool skip_point(std::size_t n) override {
+        if (avaible() < n) return false;
+        pos_ += n;
+        return true;
+    }
+
+private:
+    const bytes& b_;
+    std::size_t pos_ = 0;
+};
 
 inline bytes encode(const clib::sio_data& v, bool* ok = nullptr) {
     clib::somem_stream out;
