@@ -34,7 +34,7 @@ fi
 printf '[server]\nhost=127.0.0.1\nport=%s\n' "$port" >"$out/assets/config/server.config"
 
 echo "=== playing sample/ against the sample server on 127.0.0.1:$port ==="
-java -Djava.library.path=build/default/host -cp build/default/host/quorvel_host.jar engine.Host \
+java -Djava.library.path=build/default/library -cp build/default/host/quorvel_host.jar engine.Host \
     --assets "$out/assets" --data "$out/data" --frames 300 --size 960x640 \
     --input host/demo.input --shots "$out/shots" >"$out/game.log" 2>&1 || {
     echo "demo: the host failed"; cat "$out/game.log"; exit 1

@@ -152,13 +152,21 @@ void application::init_net() {
     // Tests shorten the lazy-stop delay through the environment.
     if (const char* ms = std::getenv("QUORVEL_LAZY_STOP_MS")) app::lazy_stop_delay_us = std::atoll(ms) * 1000;
     net_manager_ = new clib::net_manager();
-    if (!net_manager_) return;
-    net_manager_->init(1, 1);
-    net_manager_->start_run();
+    if (!net_manager_) {
+        clib::log::print_error("[application] init_net: no net manager");
+        return;
+    }
+    if (!net_manager_->init(1, 1))
+        clib::log::print_error("[application] init_net: the net manager has no io service");
+    else if (!net_manager_->start_run())
+        clib::log::print_error("[application] init_net: the io thread did not start");
     if (app::hooks().init_net_process) app::hooks().init_net_process();
     clib::service_pool* pool = net_manager_->get_service_pool();
     clib::service_wrap* service = pool ? pool->get_service() : nullptr;
-    if (!service) return;
+    if (!service) {
+        clib::log::print_error("[application] init_net: no io service for the lazy-stop timer");
+        return;
+    }
     service->add_ref();
     std::shared_ptr<lazy_timer> t = std::make_shared<lazy_timer>(service);
     {
@@ -328,12 +336,11 @@ void application::progress_view() {
     app::shell_hooks& h = app::hooks();
     float p = onzip_get_process();
     if (p < 1.0f) {
-        static bool created = false;
-        if (!created && h.progress_create) {
+        if (!progress_created_ && h.progress_create) {
             h.progress_create(scene_ ? scene_->get_content_size().width : 0,
                               scene_ ? scene_->get_content_size().height : 0);
         }
-        created = true;
+        progress_created_ = true;
         char text[32];
         std::snprintf(text, sizeof text, "%d%c", static_cast<int>(static_cast<unsigned>(p * 100)), '%');
         if (h.progress_text) h.progress_text(text, false);

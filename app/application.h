@@ -133,6 +133,7 @@ private:
 
     bool restart_ = false;
     bool stopped_ = false;
+    bool progress_created_ = false;  // the first-run progress view was made
     std::mutex mutex_;
     engine::scene* scene_ = nullptr;
     float scene_width_ = 0, scene_height_ = 0;
