@@ -1,0 +1,58 @@
+cmake_minimum_required(VERSION 3.25)
+# The layering check: every source of a layer includes (with quotes) only headers of its own layer and
+# of the layers below it, in the order the architecture draws them, lowest first:
+#   platform/android | core | platform/engine, platform/jni, platform/surface | net | sui | app |
+#   bindings | library
+# (the three platform folders above core form one band and may use each other). Run as the CTest
+# "layering" with -DROOT=<source folder>.
+set(bands "platform/android" "core" "platform/engine,platform/jni,platform/surface" "net" "sui" "app" "bindings"
+          "library")
+set(layers "")
+set(reach "")
+foreach(band IN LISTS bands)
+    string(REPLACE "," ";" members "${band}")
+    list(APPEND reach ${members})
+    foreach(layer IN LISTS members)
+        set(allowed_${layer} ${reach})
+        list(APPEND layers ${layer})
+    endforeach()
+endforeach()
+
+# The layer of an included header ("sui/x.h" is the UI's; "platform/engine/x.h" the engine's), or "".
+function(layer_of header out)
+    set(found "")
+    foreach(layer IN LISTS layers)
+        if(header MATCHES "^${layer}/")
+            set(found ${layer})
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+foreach(layer IN LISTS layers)
+    set(folder ${ROOT}/${layer})
+    if(layer STREQUAL "sui")
+        set(folder ${ROOT}/sui/src/sui)
+    endif()
+    file(GLOB_RECURSE sources ${folder}/*.cpp ${folder}/*.h)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+            layer_of("${header}" target)
+            if(target STREQUAL "")
+                continue()
+            endif()
+            if(NOT target IN_LIST allowed_${layer})
+                file(RELATIVE_PATH where ${ROOT} ${source})
+                list(APPEND violations "${where} (${layer}) includes ${header} (${target})")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "layering: includes that reach upwards or sideways:\n  ${text}")
+endif()
+message(STATUS "layering: every layer includes only itself and the layers below it")
