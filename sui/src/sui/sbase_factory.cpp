@@ -2,10 +2,13 @@
 
 #include "sui/sbutton.h"
 #include "sui/scheckbox.h"
+#include "sui/scircle.h"
 #include "sui/scomponent.h"
 #include "sui/sdata.h"
 #include "sui/slabel.h"
+#include "sui/sline.h"
 #include "sui/spainter.h"
+#include "sui/srectangle.h"
 #include "sui/stextbox.h"
 
 namespace sui {
@@ -14,10 +17,16 @@ sbase* sbase_factory::create_sbase(sui_type type) {
     switch (type) {
         case sui_type_label:
             return new slabel(sui_type_label);
+        case sui_type_line:
+            return new sline();
         case sui_type_component:
             return new scomponent(sui_type_component);
         case sui_type_button:
             return new sbutton();
+        case sui_type_circle:
+            return new scircle();
+        case sui_type_rectangle:
+            return new srectangle();
         case sui_type_checkbox:
             return new scheckbox(sui_type_checkbox);
         case sui_type_textbox:
