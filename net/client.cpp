@@ -614,9 +614,14 @@ void client::set_empty_event(bool want) {
 
 void client::nupdate() {
     int bits;
+    bool closing;
     {
         std::lock_guard<std::mutex> lock(event_lock_);
         registered_ = 0;
+        // The close is judged before the packages and error bits are taken: whatever the session read or
+        // failed before it closed is then taken too, so the handler sees it first and nothing after the
+        // close. A close that comes later files the session again.
+        closing = close_pending_.load() && !reading_.load() && !writing_.load() && !connect_pending_.load();
         take_received(delivery_);
         bits = error_bits_.exchange(0);
     }
@@ -638,8 +643,7 @@ void client::nupdate() {
             return;
         }
         if (bits) h->error(this, bits);
-        if (close_pending_.load() && !reading_.load() && !writing_.load() && !connect_pending_.load()) {
-            close_pending_.store(false);
+        if (closing && close_pending_.exchange(false)) {
             h->close(this);
         } else if (!bits && time_out_pending_.load() && state_.load() != session_closed) {
             time_out_pending_.store(false);

@@ -189,6 +189,35 @@ TEST_F(client_test, peer_close_reports_error_then_close_and_leaves_the_manager) 
     EXPECT_EQ(c->get_state(), clib::session_closed);
 }
 
+// The peer sends another package and closes while the handler is still taking the first: the handler
+// sees both packages, then the error bits, then the close, and nothing after it.
+TEST_F(client_test, a_close_during_a_delivery_comes_after_what_was_read_before_it) {
+    peer::listener l;
+    struct closing_recorder : recorder {
+        std::function<void()> during_first;
+        void receive(clib::session* s, clib::npackage* p) override {
+            recorder::receive(s, p);
+            if (during_first) std::exchange(during_first, nullptr)();
+        }
+    } r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    r.during_first = [&] {
+        ASSERT_TRUE(conn.write_package(8, {8}));
+        conn.close();
+        ASSERT_TRUE(nettest::pump([] {}, [&] { return c->get_state() == clib::session_closed; }));
+        // The io thread marks the close right after the state; give it that moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    ASSERT_TRUE(conn.write_package(7, {7}));
+    ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 0; }));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"connection", "receive", "receive", "error 2", "close"}));
+    ASSERT_EQ(r.packages.size(), 2u);
+    EXPECT_EQ(r.packages[0].id, 7u);
+    EXPECT_EQ(r.packages[1].id, 8u);
+}
+
 TEST_F(client_test, connect_to_a_closed_port_fails_once_and_leaves_the_manager) {
     peer::closed_port port;
     recorder r;
