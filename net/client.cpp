@@ -376,6 +376,16 @@ void client::set_receive_limit(std::uint64_t bytes) {
     receive_limit_ = bytes;
 }
 
+std::uint64_t client::get_send_bytes() {
+    std::lock_guard<std::mutex> lock(send_lock_);
+    return send_bytes_;
+}
+
+void client::set_send_limit(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(send_lock_);
+    send_limit_ = bytes;
+}
+
 bool client::is_read_paused() {
     std::lock_guard<std::mutex> lock(receive_lock_);
     return read_paused_;
@@ -383,22 +393,47 @@ bool client::is_read_paused() {
 
 // ---- writing ----
 
+static std::uint64_t queued_size(npackage* p) {
+    return std::uint64_t(p->get_data_size()) + package_header_size;
+}
+
 bool client::send(npackage* p) {
     if (!p || !p->get_header()) return false;
-    std::uint64_t total = std::uint64_t(p->get_data_size()) + package_header_size;
+    std::uint64_t total = queued_size(p);
     if (total > max_package_size) return false;
-    p->add_ref();
     bool post;
+    bool over;
     {
         std::lock_guard<std::mutex> lock(send_lock_);
-        send_queue_.push_back(p);
-        post = !writing_.load() && send_queue_.size() == 1;
+        over = send_bytes_ + total > send_limit_;
+        if (!over) {
+            p->add_ref();
+            send_queue_.push_back(p);
+            send_bytes_ += total;
+            if (p->get_header()->message_id == heartbeat_pong && total == package_header_size)
+                pong_waiting_ = true;
+        }
+        post = !over && !writing_.load() && send_queue_.size() == 1;
+    }
+    if (over) {
+        // A peer that does not take what is sent: the session ends as a broken stream does.
+        if (!closed_.load()) {
+            error_bits_.fetch_or(session_error_write);
+            close();
+        }
+        register_event();
+        return false;
     }
     if (post) start_write();
     return true;
 }
 
 void client::send_hurt_package(bool ping) {
+    if (!ping) {
+        // One answer waiting in the queue answers every ping that came before it is written.
+        std::lock_guard<std::mutex> lock(send_lock_);
+        if (pong_waiting_) return;
+    }
     npackage* p = create_package();
     npackage_header* h = create_package_header();
     if (p && h) {
@@ -415,6 +450,8 @@ void client::clear_send_package() {
     {
         std::lock_guard<std::mutex> lock(send_lock_);
         taken.swap(send_queue_);
+        send_bytes_ = 0;
+        pong_waiting_ = false;
     }
     for (npackage* p : taken) p->del_ref();
 }
@@ -441,6 +478,8 @@ void client::do_write() {
     while (!send_queue_.empty()) {
         npackage* p = send_queue_.front();
         send_queue_.pop_front();
+        send_bytes_ -= queued_size(p);
+        if (p->get_header()->message_id == heartbeat_pong) pong_waiting_ = false;
         std::size_t body = p->get_data_size();
         if (!batch_ || (send_queue_.empty() && batch_fill_ == 0)) {
             write_alone(p);
@@ -452,6 +491,7 @@ void client::do_write() {
                 return;
             }
             send_queue_.push_front(p);
+            send_bytes_ += queued_size(p);
             break;
         }
         put_header(p, batch_ + batch_fill_);

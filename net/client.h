@@ -36,6 +36,9 @@ public:
     // Bytes of received packages the session holds for the main thread before it stops reading (the
     // reading goes on once a delivery has taken them).
     static constexpr std::uint64_t default_receive_limit = 8ull * max_package_size;
+    // Bytes of packages queued for writing that the session holds at most; a send past it refuses the
+    // package and closes the session with error bit 1, as a failed write does.
+    static constexpr std::uint64_t default_send_limit = 4ull * max_package_size;
 
     // The session takes a reference on io and factory, and on manager when the manager is reference
     // counted (so that an io completion never reaches a freed server). handle is not owned.
@@ -47,7 +50,9 @@ public:
     void nupdate() override;
     npackage_header* create_package_header() override;
     npackage* create_package() override;
-    // False for null or a total length above max_package_size; otherwise queued whatever the state.
+    // False for null, a total length above max_package_size, or a package that would take the queued
+    // bytes past the send limit (the session then closes with error bit 1); otherwise queued whatever
+    // the state.
     bool send(npackage* p) override;
     // Blocking connect to the first endpoint of the lookup; no connection event follows.
     bool connect(const char* host, const char* port) override;
@@ -80,6 +85,9 @@ public:
     std::uint64_t get_receive_bytes();
     void set_receive_limit(std::uint64_t bytes);
     bool is_read_paused();
+    // Bytes of packages queued for writing (not yet taken by the writer), and their bound.
+    std::uint64_t get_send_bytes();
+    void set_send_limit(std::uint64_t bytes);
 
     // Looks host and port (a number or a service name) up for TCP on the calling thread, asking only
     // for address families that the device has configured. False, logged, when the lookup fails or
@@ -151,6 +159,9 @@ private:
     // Send side, guarded by send_lock_.
     std::mutex send_lock_;
     deque<npackage*> send_queue_;
+    std::uint64_t send_bytes_ = 0;
+    std::uint64_t send_limit_ = default_send_limit;
+    bool pong_waiting_ = false;  // an answer to a ping is queued and not yet taken by the writer
     unsigned char* batch_ = nullptr;
     unsigned batch_fill_ = 0;
     unsigned char header_write_[package_header_size];

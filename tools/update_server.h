@@ -17,6 +17,7 @@
 #include "core/sdata_map.h"
 #include "core/sio_data.h"
 #include "core/sio_list.h"
+#include "net/client.h"
 #include "net/net_manager.h"
 #include "net/npackage.h"
 #include "net/snet/nform.h"
@@ -40,6 +41,11 @@ class update_server : public clib::ihandle {
 public:
     // Bytes of file data per 977 message.
     unsigned piece = 64 * 1024;
+    // 977 messages queued at a time; the next ones follow when the session's queue has emptied, so that
+    // a large container never fills the session's bounded send queue.
+    unsigned burst = 8;
+    // Operation records per 975 message at most, so that every list fits in one package.
+    unsigned ops_per_message = 1000;
     // When non-zero: the transfer stalls once this many bytes of file data have been sent (once), so a
     // test can drop the connection part-way with drop_clients.
     std::uint64_t drop_after = 0;
@@ -83,9 +89,12 @@ public:
     std::vector<unsigned> check_from;                        // next operation ids of 971
     std::vector<std::pair<std::string, unsigned>> requests;  // key and offset of 972
 
-    void connection(clib::session*) override {}
-    void close(clib::session*) override {}
+    void connection(clib::session* s) override {
+        if (auto* c = dynamic_cast<clib::client*>(s)) c->set_empty_event(true);
+    }
+    void close(clib::session* s) override { transfers_.erase(s); }
     void error(clib::session*, int) override {}
+    void send_empty(clib::session* s) override { send_pieces(s); }
     void time_out(clib::session* s) override { s->close(); }
     void receive(clib::session* s, clib::npackage* p) override {
         clib::sio_data_buf a, b, c, d;
@@ -122,26 +131,33 @@ private:
         return s->send(p.get());
     }
 
+    // The operations from the asked id on, in lists of at most ops_per_message records (one empty list
+    // when there is none), then their count. A list that cannot be sent ends the lists, and the count
+    // still announces every operation, so that the client sees that some are missing.
     void answer_check(clib::session* s, unsigned from) {
         check_from.push_back(from);
-        clib::sio_list* list = clib::sio_list::create();
-        unsigned count = 0;
-        for (const op& o : ops_) {
-            if (o.id < from) continue;
-            supdate::op_data d;
-            d.opid = o.id;
-            d.type = o.type;
-            d.path = o.path.c_str();
-            d.size = o.size;
-            clib::sdata_map* m = clib::sdata_map::create();
-            d.write(m);
-            list->push(clib::sio_data(m));
-            clib::sdata_map::del(m);
-            ++count;
+        std::vector<const op*> due;
+        for (const op& o : ops_)
+            if (o.id >= from) due.push_back(&o);
+        const std::size_t per = std::max(1u, ops_per_message);
+        for (std::size_t first = 0; first == 0 || first < due.size(); first += per) {
+            clib::sio_list* list = clib::sio_list::create();
+            for (std::size_t i = first; i < std::min(due.size(), first + per); ++i) {
+                supdate::op_data d;
+                d.opid = due[i]->id;
+                d.type = due[i]->type;
+                d.path = due[i]->path.c_str();
+                d.size = due[i]->size;
+                clib::sdata_map* m = clib::sdata_map::create();
+                d.write(m);
+                list->push(clib::sio_data(m));
+                clib::sdata_map::del(m);
+            }
+            bool sent = send(s, supdate::msg_op_return, {clib::sio_data(list)});
+            clib::sio_list::del(list);
+            if (!sent) break;
         }
-        send(s, supdate::msg_op_return, {clib::sio_data(list)});
-        clib::sio_list::del(list);
-        send(s, supdate::msg_op_version, {clib::sio_data(version), clib::sio_data(count)});
+        send(s, supdate::msg_op_version, {clib::sio_data(version), clib::sio_data(unsigned(due.size()))});
     }
 
     void answer_request(clib::session* s, const std::string& key, unsigned offset) {
@@ -162,25 +178,41 @@ private:
         const unsigned id = ++file_id_;
         send(s, supdate::msg_file_start,
              {clib::sio_data(key), clib::sio_data(announced), clib::sio_data(id)});
-        for (std::size_t at = offset; at < bytes.size(); at += piece) {
-            const unsigned n = unsigned(std::min<std::size_t>(piece, bytes.size() - at));
+        transfers_[s] = transfer{key, std::move(bytes), id, offset};
+        send_pieces(s);
+    }
+
+    // Queues the next burst of the session's transfer; its end is file_complete.
+    void send_pieces(clib::session* s) {
+        auto it = transfers_.find(s);
+        if (it == transfers_.end()) return;
+        transfer& t = it->second;
+        for (unsigned k = 0; k < std::max(1u, burst) && t.at < t.bytes.size(); ++k) {
+            const unsigned n = unsigned(std::min<std::size_t>(piece, t.bytes.size() - t.at));
             auto p = clib::ref_ptr<clib::npackage>::adopt(s->create_package());
             auto h = clib::ref_ptr<clib::npackage_header>::adopt(s->create_package_header());
             h->message_id = supdate::msg_file_data;
             p->set_header(h.get());
             p->check_size(n + 32);
-            clib::sio_data(id).serializ(p.get());
-            clib::sio_data(unsigned(at)).serializ(p.get());
+            clib::sio_data(t.id).serializ(p.get());
+            clib::sio_data(unsigned(t.at)).serializ(p.get());
             clib::sio_data(n).serializ(p.get());
-            clib::sio_data::serializ_data_ex(p.get(), bytes.data() + at, n);
-            s->send(p.get());
+            clib::sio_data::serializ_data_ex(p.get(), t.bytes.data() + t.at, n);
+            if (!s->send(p.get())) {
+                transfers_.erase(it);
+                return;
+            }
+            t.at += n;
             sent_ += n;
             if (drop_after && sent_ >= drop_after) {
                 drop_after = 0;
+                transfers_.erase(it);
                 return;
             }
         }
-        send(s, supdate::msg_file_complete, {clib::sio_data(key), clib::sio_data(0u), clib::sio_data(0)});
+        if (t.at < t.bytes.size()) return;
+        send(s, supdate::msg_file_complete, {clib::sio_data(t.key), clib::sio_data(0u), clib::sio_data(0)});
+        transfers_.erase(it);
     }
 
     static void spoil(std::string& bytes, fault kind) {
@@ -204,7 +236,15 @@ private:
         }
     }
 
+    struct transfer {
+        std::string key;
+        std::string bytes;
+        unsigned id = 0;
+        std::size_t at = 0;
+    };
+
     clib::ref_ptr<clib::server> server_;
+    std::map<clib::session*, transfer> transfers_;
     std::map<std::string, served_file> files_;
     std::vector<op> ops_;
     unsigned last_opid_ = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/file_util.h"
+#include "core/log.h"
 #include "core/script_engine_callback.h"
 #include "core/singleton.h"
 #include "core/task.h"
@@ -72,6 +73,7 @@ void update_manager::send_check_op() {
 void update_manager::check_op(unsigned op_value, unsigned last_opid, const char* progress,
                               const char* complete, const char* op_return_fn) {
     check_pending_ = true;
+    received_ops_ = 0;
     op_value_ = op_value;
     last_opid_ = last_opid;
     if (progress) auto_progress_fn_ = progress;
@@ -87,12 +89,19 @@ void update_manager::op_version(unsigned first, unsigned count) {
                          auto_group_ ? auto_group_->group_id : 0);
     }
     check_pending_ = false;
+    // An announced count that differs from the records received means a list was lost: the check
+    // failed.
+    const bool whole = count == received_ops_;
+    if (!whole)
+        clib::log::print_error("[DOWN] operation count %u announced, %u received", count, received_ops_);
+    received_ops_ = 0;
     clib::string fn = auto_complete_fn_;
-    report_complete(fn.c_str(), " ", last_opid_, 0, count, true);
+    report_complete(fn.c_str(), " ", last_opid_, 0, count, whole);
     if (count == 0) next_down();
 }
 
 void update_manager::op_return(const op_list& ops) {
+    received_ops_ += unsigned(ops.size());
     if (!auto_group_) {
         if (ops.empty()) return;
         auto_group_ = new update_group(auto_level, auto_progress_fn_.c_str(), auto_complete_fn_.c_str());

@@ -106,6 +106,7 @@ private:
     clib::string auto_progress_fn_;
     clib::string auto_complete_fn_;
     bool check_pending_ = false;
+    unsigned received_ops_ = 0;  // operation records received since the last check was sent
 };
 
 }  // namespace supdate

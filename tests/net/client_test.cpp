@@ -301,6 +301,54 @@ TEST_F(client_test, reading_pauses_at_the_receive_bound_and_loses_nothing) {
     }
 }
 
+// A peer that never reads: the queued bytes never pass the bound; the send that would pass it is
+// refused, and the session closes with error bit 1.
+TEST_F(client_test, the_send_queue_is_bounded_against_a_peer_that_never_reads) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    const std::uint64_t limit = 300000;
+    c->set_send_limit(limit);
+    peer::connection conn = open(c.get(), r, l);
+    bool refused = false;
+    for (int i = 0; i < 2000 && !refused; ++i) {
+        refused = !nettest::send(c.get(), 5, peer::pattern(60000, std::uint32_t(i)));
+        EXPECT_LE(c->get_send_bytes(), limit);
+    }
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "error 1", "close"}));
+    EXPECT_TRUE(conn.wait_closed());
+}
+
+// A flood of pings from a peer that never reads is answered by one queued answer at a time.
+TEST_F(client_test, a_ping_flood_queues_one_answer_at_a_time) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    peer::connection conn = open(c.get(), r, l);
+    // Small socket buffers, so that unanswered bytes pile up in the session instead of the kernel.
+    int small = 4096;
+    ::setsockopt(conn.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    c->socket().set_option(boost::asio::socket_base::send_buffer_size(4096));
+    bytes pings;
+    for (int i = 0; i < 20000; ++i) {
+        bytes one = peer::frame(0, {});
+        pings.insert(pings.end(), one.begin(), one.end());
+    }
+    std::uint64_t most = 0;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(conn.write_all(pings));
+        ASSERT_TRUE(conn.write_package(99, {std::uint8_t(round)}));
+        ASSERT_TRUE(pump_until([&] { return r.packages.size() == std::size_t(round + 1); }));
+        most = std::max(most, c->get_send_bytes());
+    }
+    // 100,000 pings, all read: at most one answer waited in the queue each time.
+    EXPECT_LE(most, 8u);
+    EXPECT_EQ(c->get_state(), clib::session_connected);
+    EXPECT_EQ(r.others(), std::vector<std::string>{"connection"});
+}
+
 TEST_F(client_test, send_empty_follows_deliveries_while_the_queue_is_empty) {
     peer::listener l;
     recorder r;

@@ -91,6 +91,36 @@ TEST_F(server_test, pings_are_answered_and_disconnects_leave_the_table) {
     ASSERT_TRUE(pump_until([&] { return s->client_count() == 0; }));
 }
 
+// A client that sends large packages to an echoing server and never reads: the server's queue for it
+// stays bounded, and the session closes with error bit 1 once the bound is reached.
+TEST_F(server_test, a_client_that_never_reads_is_closed_at_the_send_bound) {
+    struct echoing : per_session {
+        void receive(session* s, clib::npackage* p) override {
+            per_session::receive(s, p);
+            const unsigned char* d = p->get_data();
+            nettest::send(s, p->get_header()->message_id, bytes(d, d + p->get_data_size()));
+        }
+    } h;
+    auto s = listen(&h);
+    peer::connection c = peer::connection::dial(port);
+    const bytes big = peer::pattern(800000, 1);
+    std::size_t sent = 0;
+    while (sent < 100 && h.count("close") == 0 && c.write_package(150, big)) {
+        ++sent;
+        ASSERT_TRUE(pump_until([&] { return h.count("receive 150") == sent || h.count("close") == 1; }));
+    }
+    ASSERT_TRUE(pump_until([&] { return h.count("close") == 1; }));
+    EXPECT_LT(sent, 100u);
+    ASSERT_EQ(h.log.size(), 1u);
+    const std::vector<std::string>& events = h.log.begin()->second;
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), "connection");
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"error 1", "close"}));
+    EXPECT_TRUE(c.wait_closed());
+    ASSERT_TRUE(pump_until([&] { return s->client_count() == 0; }));
+}
+
 class echo_module : public clib::nmodule {
 public:
     echo_module() : nmodule(100, 199) {}

@@ -12,6 +12,7 @@
 #include "core/file_util.h"
 #include "core/singleton.h"
 #include "core/task.h"
+#include "net/client.h"
 #include "net/supdate/update_manager.h"
 #include "platform/android/android_log.h"
 #include "tests/bindings/service_script.h"
@@ -207,6 +208,18 @@ TEST_F(update_loopback, damaged_files_are_retried_from_zero_and_then_fail_keepin
     EXPECT_EQ(um().record_count(), 0u);
 }
 
+// A container larger than a session's send bound goes out in bursts as the queue drains.
+TEST_F(update_loopback, a_file_larger_than_the_send_bound_is_delivered_whole) {
+    connect();
+    const std::string big = noise(std::size_t(clib::client::default_send_limit) + 1000000, 7);
+    server.add_file("big.bin", big, 0);
+    um().add("big.bin", 5, "on_progress", "on_complete");
+    ASSERT_TRUE(pump([&] { return count("complete big.bin") == 1; }));
+    EXPECT_EQ(lines().back(), "complete big.bin true 0 1 1");
+    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_TRUE(copy("big.bin") == big);
+}
+
 // An empty file is delivered once and stored as an empty copy over the old one.
 TEST_F(update_loopback, an_empty_file_is_stored_as_an_empty_copy) {
     connect();
@@ -290,6 +303,29 @@ TEST_F(update_loopback, an_operation_the_server_cannot_send_is_asked_again_three
     EXPECT_EQ(server.check_from, (std::vector<unsigned>{0, 0, 0, 0}));
     EXPECT_EQ(copy("there.txt"), "there");
     EXPECT_EQ(um().get_last_opid(), 2u);
+}
+
+// A long operation list arrives whole in several lists; one that cannot travel makes the check fail.
+TEST_F(update_loopback, a_long_operation_list_arrives_whole_or_the_check_fails) {
+    for (int i = 0; i < 25000; ++i) server.add_delete("gone/" + std::to_string(i) + ".txt");
+    server.add_file("last.txt", "last", 0);
+    put_copy("gone/0.txt", {'x'});
+    put_copy("gone/24999.txt", {'x'});
+    connect();
+    um().check_op(129, 0, "on_progress", "on_complete", "on_op");
+    ASSERT_TRUE(pump([this] { return count("complete last.txt") == 1; }));
+    EXPECT_EQ(lines()[2], "complete   true 0 0 25001");
+    EXPECT_EQ(copy("last.txt"), "last");
+    EXPECT_EQ(clib::file_util::fsize("gone/0.txt", false), -1);
+    EXPECT_EQ(clib::file_util::fsize("gone/24999.txt", false), -1);
+
+    // All in one list, too large for a package: nothing arrives, and the check reports failure.
+    server.ops_per_message = 30000;
+    put_copy("gone/5.txt", {'x'});
+    um().check_op(129, 0, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pump([this] { return count("complete   ") == 2; }));
+    EXPECT_EQ(lines().back(), "complete   false 0 0 25001");
+    EXPECT_TRUE(std::filesystem::exists(copy_path("gone/5.txt")));
 }
 
 TEST_F(update_loopback, ui_library_files_go_to_the_downloader) {
