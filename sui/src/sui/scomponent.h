@@ -59,6 +59,13 @@ public:
     ~scomponent() override;
 
     bool update(unsigned int elapsed_ms) override;
+    // From a component record (scomponent_lib.cpp): its timing, loop, start frame, restart and repeat
+    // settings and its frames, one child per painter built by the widget factory; then the start frame
+    // is shown. False unless the base init succeeds and the record is a component record.
+    bool init(sdata* record) override;
+    // The base init (the referenced element first), then a component painter's loop, start frame,
+    // restart and repeat settings; then the start frame is shown.
+    bool init(spainter* painter) override;
     sbase* _find(const char* name) override;
     bool on_touch_begin(touch_list& touches) override;
     bool on_touch_move(touch_list& touches) override;
@@ -85,6 +92,16 @@ public:
     virtual bool add(unsigned frame, sbase* child);
     // As add, inserted before index (appended at or past the end); a shown frame is shown again.
     virtual bool add(unsigned frame, unsigned index, sbase* child);
+    // Children by library path ("folder/library:element", smanager::load_lib; scomponent_lib.cpp).
+    // An element that cannot be built: with download, a placeholder drawing fallback stands in its
+    // place while the library is fetched, and is swapped for the element when it arrives; without,
+    // fallback itself is added (false for a null fallback). False for a null name.
+    virtual bool add(unsigned frame, const char* name, sbase* fallback, bool download);
+    // As above with download always on; the placeholder draws the element named by replacement, when
+    // that one can be built.
+    virtual bool add(unsigned frame, const char* name, const char* replacement);
+    virtual bool add(unsigned frame, unsigned index, const char* name, sbase* fallback, bool download);
+    virtual bool add(unsigned frame, unsigned index, const char* name, const char* replacement);
     // Children in the frame; 0 when it does not exist.
     virtual unsigned get_frame_element(unsigned frame);
     // Releases the frame's children (and takes the shown ones down when it is shown). Always false.
@@ -130,6 +147,10 @@ public:
     void frame_visit(float x, float y, float alpha, float sx, float sy, bool gray);
 
 protected:
+    // The child by index when one is given, else appended.
+    bool place(unsigned frame, const unsigned* index, sbase* child);
+    bool add_by_name(unsigned frame, const unsigned* index, const char* name, sbase* fallback, bool download,
+                     const char* replacement);
     // The shown children with a reference each, for walks that call them.
     clib::vector<clib::ref_ptr<sbase>> snapshot() const;
     // The topmost shown child that accepts the drop of item; null when none does.

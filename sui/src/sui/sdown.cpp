@@ -10,7 +10,7 @@ namespace sui {
 
 stemp::~stemp() {
     clear_down_lib();
-    if (replacement_) replacement_->del_ref();
+    set_replace(nullptr);
 }
 
 void stemp::visit(float x0, float y0, float alpha, float sx, float sy, bool gray) {
@@ -19,7 +19,11 @@ void stemp::visit(float x0, float y0, float alpha, float sx, float sy, bool gray
 
 void stemp::set_replace(sbase* w) {
     if (w) w->add_ref();
-    if (replacement_) replacement_->del_ref();
+    if (replacement_) {
+        // The old replacement may live on elsewhere: it must not point back at this placeholder.
+        if (replacement_->get_parent() == this) replacement_->remove_parent();
+        replacement_->del_ref();
+    }
     replacement_ = w;
     if (w) w->set_parent(this, true);
 }
