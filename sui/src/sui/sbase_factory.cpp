@@ -9,6 +9,7 @@
 #include "sui/sline.h"
 #include "sui/spainter.h"
 #include "sui/srectangle.h"
+#include "sui/srichbox.h"
 #include "sui/stextbox.h"
 
 namespace sui {
@@ -31,6 +32,8 @@ sbase* sbase_factory::create_sbase(sui_type type) {
             return new scheckbox(sui_type_checkbox);
         case sui_type_textbox:
             return new stextbox(sui_type_textbox);
+        case sui_type_richbox:
+            return new srichbox(sui_type_richbox);
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:

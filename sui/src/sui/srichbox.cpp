@@ -1,0 +1,457 @@
+#include "sui/srichbox.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/time_ex.h"
+#include "platform/engine/matrix.h"
+#include "sui/font_util.h"
+#include "sui/slabel.h"
+#include "sui/smultibase.h"
+#include "sui/spainter.h"
+#include "sui/srichbox_line.h"
+#include "sui/ui_clip.h"
+
+namespace sui {
+
+namespace {
+
+long long now_ms() {
+    return (long long)clib::time_ex::get_tick();
+}
+
+// The eased pull of u pixels past an end: trunc(2 u f / d - (u u f) div (d d)).
+int eased(int u, int f, int d) {
+    if (d == 0) return 0;
+    long long quadratic = (long long)u * u * f / ((long long)d * d);
+    return int(std::trunc(2.0 * u * f / d - double(quadratic)));
+}
+
+}  // namespace
+
+srichbox::srichbox(sui_type type) : scomponent(type) {}
+
+srichbox::~srichbox() {
+    remove_all();
+}
+
+srichbox_line* srichbox::new_line() {
+    current_ = new srichbox_line(item_spacing);
+    lines_.push_back(current_);
+    return current_;
+}
+
+bool srichbox::remove_all() {
+    current_ = nullptr;
+    auto lines = std::move(lines_);
+    lines_.clear();
+    for (srichbox_line* l : lines) {
+        // A piece that someone else still holds must not point at this box any more.
+        for (std::size_t i = 0; i < l->piece_count(); ++i) {
+            sbase* piece = l->get_piece(i);
+            if (piece && piece->get_parent() == this) {
+                piece->remove_parent();
+                piece->engine::node::set_parent(nullptr);
+            }
+        }
+        delete l;
+    }
+    touch_child_.reset();
+    set_hover_child(nullptr);
+    // The next height asked for is that of the empty flow.
+    layout_dirty_ = true;
+    return true;
+}
+
+bool srichbox::insert(sbase* widget, bool new_line_flag) {
+    if (!widget) return false;
+    clib::ref_ptr<sbase> keep(widget);
+    if (new_line_flag || !current_) new_line();
+    current_->layout();
+    // The piece would sit at width + item spacing: it fits only when its right edge stays inside.
+    if (width_ < current_->get_width() + item_spacing + widget->get_width()) new_line();
+    widget->set_parent(this, true);
+    widget->start_run();
+    auto* group = new smultibase();
+    int index = group->add_child(widget);
+    current_->add(group, index);
+    group->del_ref();
+    layout_dirty_ = true;
+    return true;
+}
+
+int srichbox::insert_gbk(const char* text, const char* font, int size, double color, int spacing, bool nl) {
+    return insert_gbk(text, font, size, color, spacing, 0.0, 0.0f, nl);
+}
+
+int srichbox::insert_utf8(const char* text, const char* font, int size, double color, int spacing, bool nl) {
+    return insert_utf8(text, font, size, color, spacing, 0.0, 0.0f, nl);
+}
+
+int srichbox::insert_gbk(const char* text, const char* font, int size, double color, int spacing,
+                         double border_color, float border_weight, bool nl) {
+    if (!text || !*text) return 0;
+    clib::string utf8;
+    convert(text, utf8, "GBK", "UTF-8");
+    if (utf8.empty()) return 0;
+    return insert_text(utf8.c_str(), font, size, color, spacing, border_color, border_weight, nl);
+}
+
+int srichbox::insert_utf8(const char* text, const char* font, int size, double color, int spacing,
+                          double border_color, float border_weight, bool nl) {
+    if (!text || !*text) return 0;
+    return insert_text(text, font, size, color, spacing, border_color, border_weight, nl);
+}
+
+int srichbox::insert_text(const char* utf8, const char* font, int size, double color, int spacing,
+                          double border_color, float border_weight, bool nl) {
+    if (nl || !current_) new_line();
+    auto* group = new smultibase();
+    int result = 0;
+    clib::string rest = utf8;
+    clib::string piece;
+    while (!rest.empty()) {
+        int available = width_ - item_spacing - current_->get_width();
+        font_util::measure_by(rest.c_str(), font, size, spacing, available, piece);
+        bool place = true;
+        if (piece.empty()) {
+            if (current_->get_width() > 0)
+                place = false;  // a fresh line gets the text
+            else
+                font_util::sub_text(rest.c_str(), 1, piece);  // always moves on
+        }
+        if (place) {
+            auto* label = new slabel(sui_type_label);
+            label->set_font_name(font);
+            label->set_parent(this, true);
+            label->set_font_size(size);
+            label->set_font_color(double_t_uint(color));
+            label->border_color = double_t_uint(border_color);
+            label->update_border_color();
+            label->dirty = true;
+            label->border_weight = border_weight;
+            label->set_text_utf8(piece.c_str());
+            label->set_position(current_->get_width(), 0);
+            int index = group->add_child(label);
+            label->del_ref();
+            current_->add(group, index);
+            rest.erase(0, piece.size());
+        }
+        if (!rest.empty()) {
+            current_->layout();
+            result += current_->get_height();
+            new_line();
+        }
+    }
+    current_->layout();
+    result += current_->get_height();
+    group->del_ref();
+    layout_dirty_ = true;
+    return result;
+}
+
+void srichbox::calc_can_move_end(int target, int& out) {
+    out = target;
+    if (!need_boundary_) return;
+    if (target > action_boundary_ && target >= real_distance_) {
+        out = real_distance_;
+    } else if (target < 0 && height_ - target - content_h_ >= action_boundary_ && target < real_distance_) {
+        out = real_distance_;
+    }
+}
+
+bool srichbox::init(spainter* painter) {
+    if (!scomponent::init(painter)) return false;
+    if (auto* p = dynamic_cast<spainter_richbox*>(painter)) {
+        line_spacing = p->line_spacing;
+        item_spacing = p->item_spacing;
+    }
+    return true;
+}
+
+void srichbox::child_layout() {
+    if (!layout_dirty_) return;
+    layout_dirty_ = false;
+    show_x_ = x_offset_;
+    int p = real_distance_, S = height_, C = content_h_, f = elastic_max_, d = action_boundary_;
+    if (!need_boundary_ || p == 0) {
+        show_y_ = p;
+    } else if (p > 0) {
+        show_y_ = p > d ? f : eased(p, f, d);
+    } else {
+        int e = S - (p + C);
+        if (e >= d)
+            show_y_ = S - f - C;
+        else if (e > 0)
+            show_y_ = S - C - eased(e, f, d);
+        else
+            show_y_ = p;
+    }
+    int y = show_y_, total = 0;
+    for (srichbox_line* l : lines_) {
+        l->set_position(show_x_, y);
+        l->layout();
+        int h = l->get_height() + line_spacing;
+        y += h;
+        total += h;
+    }
+    content_h_ = total;
+}
+
+int srichbox::get_all_height() {
+    child_layout();
+    return content_h_;
+}
+
+// ---- touch and scrolling
+
+clib::ref_ptr<sbase> srichbox::choose_event_child(touch_list& touches) {
+    for (srichbox_line* l : lines_)
+        if (sbase* piece = l->on_touch_begin(touches)) return clib::ref_ptr<sbase>(piece);
+    return scomponent::choose_event_child(touches);
+}
+
+void srichbox::clear_drag_state() {
+    dragging_ = false;
+    drag_delta_ = 0;
+    touch_ = stouch{0, 0, 0, 0, 0, 1};
+    move_interval_ = 0;
+    last_move_tick_ = 0;
+}
+
+bool srichbox::on_touch_begin(touch_list& touches) {
+    if (touches.empty() || !check_touch(touches)) return false;
+    clib::ref_ptr<srichbox> keep(this);
+    touch_ = touches.front();
+    bool handled = false;
+    if (call_script_begin(touches, handled) && handled) return handled;
+    touch_child_.reset();
+    clear_drag_state();
+    touch_ = touches.front();
+    last_move_tick_ = now_ms();
+    moving_ = false;
+    touch_child_ = choose_event_child(touches);
+    if (touch_child_) return true;
+    if (script_end_.empty() && script_move_.empty()) return move_;
+    return true;
+}
+
+bool srichbox::check_move_process(touch_list& touches) {
+    for (const stouch& t : touches) {
+        if (t.id != touch_.id) continue;
+        drag_delta_ = int(t.y - touch_.y);
+        if (!dragging_) {
+            if (std::abs(drag_delta_) <= drag_threshold) return false;
+            dragging_ = true;
+        }
+        touch_ = t;
+        long long now = now_ms();
+        if (last_move_tick_ != 0) move_interval_ = int(now - last_move_tick_);
+        last_move_tick_ = now;
+        return true;
+    }
+    return false;
+}
+
+void srichbox::move_process(bool end) {
+    if (!dragging_) return;
+    moving_ = false;
+    returning_ = false;
+    layout_dirty_ = true;
+    if (!end) {
+        target_pos_ = real_distance_ + drag_delta_;
+        last_step_allowed_ = check_real_distance(target_pos_);
+        if (last_step_allowed_) real_distance_ = target_pos_;
+    }
+    // A release does not step again: the last move already placed the content.
+    child_layout();
+    if (!end) return;
+    int from = 0, to = 0;
+    bool need = false;
+    if (move_interval_ != 0 && drag_delta_ != 0 && last_step_allowed_ && !check_return(from, need, to)) {
+        float speed = inertia_factor_ != 0 ? float(drag_delta_) / (inertia_factor_ * float(move_interval_))
+                                           : float(drag_delta_) / float(move_interval_);
+        if (speed == 0) {
+            clear_drag_state();
+            return;
+        }
+        move_vvt(speed, 0, inertia_time_);
+        if (moving_) {
+            clear_drag_state();
+            return;
+        }
+    }
+    check_move();
+    clear_drag_state();
+}
+
+bool srichbox::on_touch_move(touch_list& touches) {
+    if (!check_touch(touches)) return false;
+    clib::ref_ptr<srichbox> keep(this);
+    bool handled = false;
+    if (call_script_move(touches, handled) && handled) {
+        canel_current_item(touches);
+        return true;
+    }
+    if (move_ && check_move_process(touches)) {
+        canel_current_item(touches);
+        move_process(false);
+        return true;
+    }
+    if (!touch_child_) return false;
+    clib::ref_ptr<sbase> child = touch_child_;
+    child->on_touch_move(touches);
+    return true;
+}
+
+bool srichbox::on_touch_end(touch_list& touches) {
+    if (!check_touch(touches)) return on_touch_canel(touches);
+    clib::ref_ptr<srichbox> keep(this);
+    move_process(true);
+    end_current_item(touches);
+    bool handled = false;
+    call_script_end(touches, handled);
+    return handled;
+}
+
+bool srichbox::on_touch_canel(touch_list& touches) {
+    clib::ref_ptr<srichbox> keep(this);
+    move_process(true);
+    bool handled = false;
+    call_script_canel(touches, handled);
+    canel_current_item(touches);
+    clear_drag_state();
+    return true;
+}
+
+bool srichbox::check_real_distance(int p) {
+    if (!need_boundary_) return true;
+    if (p > 0) return !(p > action_boundary_ && p >= real_distance_);
+    return !(height_ - p - content_h_ >= action_boundary_ && p < real_distance_);
+}
+
+bool srichbox::check_return(int& from, bool& need, int& to) {
+    int C = content_h_, S = height_, p = real_distance_;
+    need = false;
+    if (C > S) {
+        if (p > 0) {
+            from = p, to = 0, need = true;
+        } else if (p + C < S) {
+            from = p, to = S - C, need = true;
+        }
+    } else if (p != 0) {
+        from = p, to = 0, need = true;
+    }
+    return need;
+}
+
+void srichbox::check_move() {
+    int from = 0, to = 0;
+    bool need = false;
+    if (real_distance_ == 0 || move_return_time_ == 0 || !need_boundary_ || !check_return(from, need, to))
+        return;
+    double t = double(move_return_time_);
+    double a = 2.0 * (to - from) / (t * t);
+    move_vvt(float(a * t), 0, move_return_time_);
+    returning_ = true;
+}
+
+bool srichbox::move_check_bounder() {
+    if (!need_boundary_ || returning_) return false;
+    int b = show_y_;
+    if (b > 0) return b >= elastic_max_ && real_distance_ >= elastic_max_;
+    if (b < 0 && real_distance_ < b) return height_ - b - content_h_ >= elastic_max_;
+    return false;
+}
+
+void srichbox::motion_step() {
+    unsigned t = 0;
+    int candidate = position_at(clib::time_ex::get_tick(), t);
+    if (check_real_distance(candidate)) {
+        real_distance_ = candidate;
+        layout_dirty_ = true;
+    }
+    child_layout();
+    if (t < duration_ && !move_check_bounder()) return;
+    moving_ = false;
+    returning_ = false;
+    check_move();
+}
+
+// ---- drops, drawing, running
+
+bool srichbox::on_drag_enter(sbase* item, touch_list& touches, bool& accepted) {
+    if (!drag_event_ || !check_touch(touches)) return false;
+    clib::ref_ptr<srichbox> keep(this);
+    if (hover_) {
+        if (!hover_child_) {
+            accepted = true;
+            return true;
+        }
+        clib::ref_ptr<sbase> child(hover_child_);
+        bool child_accepted = false;
+        if (child->on_drag_enter(item, touches, child_accepted) && child_accepted) {
+            accepted = true;
+            return true;
+        }
+        child->on_drag_out(item);
+        set_hover_child(nullptr);
+        hover_ = false;
+        accepted = false;
+    } else if (call_script_drag_enter(item, touches, accepted) && accepted) {
+        hover_ = true;
+        return true;
+    }
+    clib::ref_ptr<sbase> found;
+    for (srichbox_line* l : lines_) {
+        bool a = false;
+        if (sbase* piece = l->on_drag_enter(item, touches, a)) {
+            found = clib::ref_ptr<sbase>(piece);
+            break;
+        }
+    }
+    if (!found) found = choose_drop_child(item, touches);
+    if (!found) return false;
+    set_hover_child(found.get());
+    hover_ = true;
+    accepted = true;
+    return true;
+}
+
+void srichbox::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
+    if (!shown_) return;
+    clib::ref_ptr<srichbox> keep(this);
+    if (moving_)
+        motion_step();
+    else
+        child_layout();
+    bool g = gray || enable_gray_;
+    sbase::visit(x, y, alpha, sx, sy, g);
+    const engine::point& w = engine::node::get_win_position();
+    float cx = x + sx * w.x, cy = y + sy * w.y, ca = combine_alpha(alpha);
+    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
+    engine::matrix_stack::push();
+    transform();
+    scale();
+    frame_visit(cx, cy, ca, csx, csy, g);
+    {
+        ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});
+        if (clip.visible())
+            for (srichbox_line* l : lines_) l->visit(cx, cy, ca, csx, csy, g);
+    }
+    engine::matrix_stack::pop();
+}
+
+bool srichbox::start_run() {
+    bool r = scomponent::start_run();
+    for (srichbox_line* l : lines_) l->start_run();
+    return r;
+}
+
+bool srichbox::stop_run() {
+    bool r = scomponent::stop_run();
+    for (srichbox_line* l : lines_) l->stop_run();
+    return r;
+}
+
+}  // namespace sui

@@ -1,0 +1,99 @@
+// sui::srichbox: a flow of text runs and widgets laid out left to right in lines that break at the box
+// width, stacked top to bottom, scrolled vertically by dragging (an elastic pull past the ends, a fling,
+// a bounce back) and clipped to its box. Text is cut at the box edge into labels; one insertion makes one
+// group (sui::smultibase) whose pieces the lines share. It is a component (its frames and show list are
+// kept and drawn, unclipped, under the flow) and a motion effect (the scroll state).
+//
+// Ownership: the box owns its lines; each line entry holds a reference on its group, each group one on
+// its widgets; every piece has the box as its parent. Main (GL) thread only.
+#pragma once
+
+#include "core/memory_allocator.h"
+#include "sui/scomponent.h"
+#include "sui/smove_effect.h"
+
+namespace sui {
+
+class srichbox_line;
+
+class srichbox : public scomponent, public smove_effect {
+public:
+    // The drag starts after this many pixels of vertical travel.
+    static constexpr int drag_threshold = 10;
+
+    explicit srichbox(sui_type type = sui_type_richbox);
+    ~srichbox() override;
+
+    // Destroys every line (and so its pieces) and lets go of the touch and hover children. The layout
+    // is pending afterwards: the content height reads 0 until something is inserted.
+    virtual bool remove_all();
+    // A widget at the end of the flow: on a new line when asked, when there is none, or when it does
+    // not fit the current one (item spacing counted). False for null.
+    virtual bool insert(sbase* widget, bool new_line);
+    // Text runs cut into labels at the box edge (a line feed ends a line); the height added. 0 for a
+    // null or empty text (or GBK text that does not convert).
+    virtual int insert_gbk(const char* text, const char* font, int size, double color, int spacing,
+                           bool new_line);
+    virtual int insert_utf8(const char* text, const char* font, int size, double color, int spacing,
+                            bool new_line);
+    virtual int insert_gbk(const char* text, const char* font, int size, double color, int spacing,
+                           double border_color, float border_weight, bool new_line);
+    virtual int insert_utf8(const char* text, const char* font, int size, double color, int spacing,
+                            double border_color, float border_weight, bool new_line);
+    // The motions' clamp: an outward motion past the action boundary is cut where it stands.
+    void calc_can_move_end(int target, int& out) override;
+
+    // After the component's: the painter's line and item spacing.
+    bool init(spainter* painter) override;
+    using scomponent::init;
+    clib::ref_ptr<sbase> choose_event_child(touch_list& touches) override;
+    bool on_touch_begin(touch_list& touches) override;
+    bool on_touch_move(touch_list& touches) override;
+    bool on_touch_end(touch_list& touches) override;
+    bool on_touch_canel(touch_list& touches) override;
+    bool on_drag_enter(sbase* item, touch_list& touches, bool& accepted) override;
+    using scomponent::visit;
+    void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;
+    bool start_run() override;
+    bool stop_run() override;
+
+    // Places the lines from the scroll position (only while the layout is pending).
+    void child_layout();
+    // child_layout(), then the content height.
+    int get_all_height();
+
+    // Scroll steps.
+    bool check_move_process(touch_list& touches);
+    void move_process(bool end);
+    bool check_real_distance(int p);
+    bool check_return(int& from, bool& need, int& to);
+    void check_move();
+    bool move_check_bounder();
+    // One step of a running motion (from visit).
+    void motion_step();
+
+    int line_spacing = 0;
+    int item_spacing = 0;
+
+    std::size_t get_line_count() const { return lines_.size(); }
+    const srichbox_line* get_line(std::size_t i) const { return i < lines_.size() ? lines_[i] : nullptr; }
+    int get_show_y() const { return show_y_; }
+    bool is_dragging() const { return dragging_; }
+
+private:
+    srichbox_line* new_line();
+    void clear_drag_state();
+    int insert_text(const char* utf8, const char* font, int size, double color, int spacing,
+                    double border_color, float border_weight, bool new_line);
+
+    bool dragging_ = false;
+    int drag_delta_ = 0;
+    bool last_step_allowed_ = true;
+    bool layout_dirty_ = false;
+    int x_offset_ = 0;
+    clib::vector<srichbox_line*> lines_;
+    srichbox_line* current_ = nullptr;
+    stouch touch_{0, 0, 0, 0, 0, 1};
+};
+
+}  // namespace sui
