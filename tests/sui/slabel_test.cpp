@@ -140,6 +140,17 @@ TEST_F(label_test, wrapping_never_leaves_a_line_empty) {
     EXPECT_EQ(lefts(*l), (std::vector<float>{0, 10, 0, 10, 0, 10}));
 }
 
+TEST_F(label_test, positions_are_divided_by_the_content_scale_factor) {
+    auto& d = engine::director::get_instance();
+    d.set_content_scale_factor(2);
+    auto l = make("ab");
+    d.set_content_scale_factor(1);
+    ASSERT_EQ(l->get_glyph_items().size(), 2u);
+    EXPECT_EQ(lefts(*l), (std::vector<float>{0, 5}));
+    EXPECT_EQ(l->get_glyph_items()[0].vertices[3], -10);  // bottom: end y -20, halved
+    EXPECT_EQ(l->get_text_width(), 20);                   // the pen is not scaled
+}
+
 TEST_F(label_test, layout_flags_are_bits) {
     struct row {
         int layout;
