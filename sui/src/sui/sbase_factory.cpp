@@ -5,6 +5,7 @@
 #include "sui/scircle.h"
 #include "sui/scomponent.h"
 #include "sui/sdata.h"
+#include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/sline.h"
 #include "sui/spainter.h"
@@ -16,6 +17,8 @@ namespace sui {
 
 sbase* sbase_factory::create_sbase(sui_type type) {
     switch (type) {
+        case sui_type_image:
+            return new simage();
         case sui_type_label:
             return new slabel(sui_type_label);
         case sui_type_line:
