@@ -3,12 +3,11 @@
 // the rectangle given or whole after a path, listeners dropped on replacement, the render alpha across a
 // texture change, failed and damaged files; and its pixels read back: the box it fills (y down), flips,
 // a sub-rectangle, alpha and gray.
-#include "sui/simage.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "sui/simage.h"
 #include "sui/smanager.h"
 #include "sui/stexture.h"
 #include "sui/stexture_manager.h"
