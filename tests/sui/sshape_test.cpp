@@ -68,8 +68,9 @@ TEST(shapes, circle_segments) {
 }
 
 TEST(shapes, the_factory_makes_the_widget_kinds) {
-    const sui::sui_type kinds[] = {sui::sui_type_line,   sui::sui_type_component, sui::sui_type_button,
-                                   sui::sui_type_circle, sui::sui_type_rectangle, sui::sui_type_checkbox};
+    const sui::sui_type kinds[] = {sui::sui_type_image,   sui::sui_type_line,   sui::sui_type_component,
+                                   sui::sui_type_button,  sui::sui_type_circle, sui::sui_type_rectangle,
+                                   sui::sui_type_checkbox};
     for (sui::sui_type k : kinds) {
         SCOPED_TRACE(int(k));
         sui::sbase* w = sui::sbase_factory::create_sbase(k);
