@@ -257,6 +257,23 @@ TEST_F(component_test, a_frame_index_past_the_limit_is_refused) {
     EXPECT_EQ(c->get_frame_count(), int(sui::scomponent::max_frames));
 }
 
+TEST_F(component_test, a_component_cannot_hold_itself_or_an_ancestor) {
+    platform::scoped_log_capture log;
+    auto outer = frames(1);
+    auto inner = frames(1);
+    ASSERT_TRUE(outer->add(0, inner.get()));
+    EXPECT_FALSE(outer->add(0, outer.get()));
+    EXPECT_FALSE(inner->add(0, outer.get()));
+    auto other = clib::ref_ptr<box>::adopt(new box());
+    inner->add(0, other.get());
+    inner->replace(outer.get(), other.get());
+    EXPECT_EQ(inner->get_frame(0)->get_child(1), other.get());
+    EXPECT_EQ(outer->get_parent(), nullptr);
+    EXPECT_EQ(inner->get_parent(), outer.get());
+    EXPECT_TRUE(log.contains("cannot hold itself"));
+    outer->visit(0, 0, 1, 1, 1, false);  // ends
+}
+
 TEST_F(component_test, find_searches_hidden_frames_and_replace_reaches_every_frame) {
     std::vector<box*> boxes;
     auto c = frames(2, &boxes);

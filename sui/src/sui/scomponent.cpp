@@ -124,6 +124,16 @@ void scomponent::detach_if_gone(sbase* child) {
     if (child->get_parent() == this && !holds(child)) detach(child);
 }
 
+bool scomponent::would_cycle(const sbase* child) const {
+    for (const sbase* p = this; p; p = p->get_parent()) {
+        if (p == child) {
+            clib::log::print_error("scomponent add: a widget cannot hold itself or an ancestor\n");
+            return true;
+        }
+    }
+    return false;
+}
+
 void scomponent::add_frame(sframe* f) {
     if (!f) return;
     f->add_ref();
@@ -140,6 +150,7 @@ bool scomponent::add(unsigned frame, unsigned index, sbase* child) {
         clib::log::print_error("scomponent add: frame %u past the limit of %u frames\n", frame, max_frames);
         return false;
     }
+    if (would_cycle(child)) return false;
     clib::ref_ptr<sbase> keep(child);
     if (child->get_parent() != this) child->set_parent(this, true);
     while (frames_.size() <= frame) {
@@ -201,7 +212,7 @@ bool scomponent::remove_child(unsigned frame, unsigned index) {
 }
 
 void scomponent::replace(sbase* new_child, sbase* old_child) {
-    if (!new_child || !old_child || new_child == old_child) return;
+    if (!new_child || !old_child || new_child == old_child || would_cycle(new_child)) return;
     clib::ref_ptr<sbase> keep_new(new_child), keep_old(old_child);
     if (new_child->get_parent() != this) new_child->set_parent(this, true);
     for (sframe* f : frames_)

@@ -87,8 +87,8 @@ public:
     bool stop_run() override;
 
     // Adds child to frame (frames are made up to it); when that frame is shown the child is shown and
-    // started. The child leaves any other parent. The first frame made is shown. False for null or a
-    // frame index of max_frames or more.
+    // started. The child leaves any other parent. The first frame made is shown. False for null, a
+    // frame index of max_frames or more, or the component itself or one of its ancestors.
     virtual bool add(unsigned frame, sbase* child);
     // As add, inserted before index (appended at or past the end); a shown frame is shown again.
     virtual bool add(unsigned frame, unsigned index, sbase* child);
@@ -159,6 +159,8 @@ protected:
     // entry holds any more.
     void detach_if_gone(sbase* child);
     bool holds(const sbase* child) const;
+    // True (logged) when child is this component or one of its ancestors: it would draw itself for ever.
+    bool would_cycle(const sbase* child) const;
     // One timer step from frame f; false when the play ended.
     bool step(int& f);
 
