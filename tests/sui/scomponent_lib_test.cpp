@@ -141,6 +141,27 @@ TEST_F(component_lib, painter_settings_override_the_element_and_decide_a_buttons
     EXPECT_EQ(at(2)->get_rep_count(), 3);
 }
 
+TEST_F(component_lib, a_library_referring_to_itself_goes_one_update_after_its_last_widget) {
+    sui_writer::library lib;
+    lib.elem({{6, fields({{1, text("outer")},
+                          {23, list({frame({{6, fields({{0, u8(1)}, {2, text("selfie:inner")}})}})})}})},
+              {6, fields({{1, text("inner")}, {2, i32(17)}})}});
+    put("ui/selfie.sui", lib);
+    clib::ref_ptr<sui::scomponent> c = built("selfie:outer");
+    ASSERT_TRUE(c);
+    sui::sbase* inner = c->get_frame(0)->get_child(0);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->get_width(), 17);
+    sui::sdata_manager& libs = sui::sdata_manager::get_instance();
+    // The manager, the component and its child: the reference by name into its own library is not one.
+    EXPECT_EQ(libs.get_library("selfie")->get_ref(), 3);
+    ui.update(16);
+    EXPECT_TRUE(libs.contain("selfie"));
+    c.reset();
+    ui.update(16);
+    EXPECT_FALSE(libs.contain("selfie"));
+}
+
 TEST_F(component_lib, children_by_path_with_download_on_and_off) {
     sui_writer::library lib;
     lib.elem({{6, fields({{1, text("here")}})}, {6, fields({{1, text("stand_in")}})}});
