@@ -17,6 +17,7 @@ client::client(service_wrap* io, iclient_manager* manager, ihandle* handle, ifac
       strand_(asio::make_strand(io->get_io_service())),
       socket_(io->get_io_service()),
       timer_(io->get_io_service()),
+      package_timer_(io->get_io_service()),
       handle_(handle),
       manager_(manager),
       manager_ref_(dynamic_cast<refobject*>(manager)),
@@ -211,6 +212,7 @@ void client::close() {
 
 void client::do_close() {
     cancel_time();
+    cancel_package_deadline();
     {
         std::lock_guard<std::mutex> lock(close_lock_);
         if (state_.load() != session_closed && socket_.is_open()) {
@@ -272,35 +274,85 @@ void client::handle_header(const boost::system::error_code& ec) {
         return;
     }
     npackage* p = create_package();
-    if (!p || (body > 0 && !p->set_container(body))) {
-        if (p) p->del_ref();
+    if (!p) {
         finish_read(false);
         return;
     }
-    unsigned char* into = p->get_write_point();
-    p->skip_write(body);
     p->set_header(h);
     if (body == 0) {
         after_package(p);
         return;
     }
     receiving_ = p;
-    asio::async_read(socket_, asio::buffer(into, body),
-                     asio::bind_executor(strand_, [this](const boost::system::error_code& e, std::size_t) {
-                         handle_body(e);
-                     }));
+    body_left_ = body;
+    start_package_deadline();
+    read_body();
 }
 
-void client::handle_body(const boost::system::error_code& ec) {
-    time_out_process();
+// Reads the next part of the body into room that grows with what has arrived: a header alone never
+// makes the session hold the whole body it announces.
+void client::read_body() {
     npackage* p = receiving_;
-    receiving_ = nullptr;
-    if (ec) {
+    const std::size_t have = p->get_data_size();
+    const std::size_t free = p->get_capacity() - have;
+    const std::size_t room =
+        std::min<std::size_t>(body_left_, free > 0 ? free : std::max<std::size_t>(body_step, have));
+    if (!p->check_size(room)) {
+        receiving_ = nullptr;
+        cancel_package_deadline();
         p->del_ref();
         finish_read(false);
         return;
     }
+    socket_.async_read_some(asio::buffer(p->get_write_point(), room),
+                            asio::bind_executor(strand_, [this](const boost::system::error_code& e,
+                                                                std::size_t n) { handle_body(e, n); }));
+}
+
+void client::handle_body(const boost::system::error_code& ec, std::size_t n) {
+    time_out_process();
+    npackage* p = receiving_;
+    if (ec) {
+        receiving_ = nullptr;
+        cancel_package_deadline();
+        p->del_ref();
+        finish_read(false);
+        return;
+    }
+    p->skip_write(n);
+    body_left_ -= std::uint32_t(std::min<std::size_t>(n, body_left_));
+    if (body_left_ > 0) {
+        read_body();
+        return;
+    }
+    receiving_ = nullptr;
+    cancel_package_deadline();
     after_package(p);
+}
+
+// The deadline of the package being received: a body still incomplete when it passes ends the session
+// as a broken stream.
+void client::start_package_deadline() {
+    const unsigned ms = package_deadline_.load();
+    ++package_serial_;
+    if (ms == 0) return;
+    hold();
+    package_timer_.expires_after(std::chrono::milliseconds(ms));
+    package_timer_.async_wait(asio::bind_executor(
+        strand_, [this, ms, serial = package_serial_](const boost::system::error_code& ec) {
+            if (!ec && receiving_ && serial == package_serial_ && !closed_.load()) {
+                log::print_error("[net] package %u incomplete after %u ms: session closed",
+                                 receiving_->get_header() ? receiving_->get_header()->message_id : 0u, ms);
+                error_bits_.fetch_or(session_error_read);
+                close();
+            }
+            drop();
+        }));
+}
+
+void client::cancel_package_deadline() {
+    ++package_serial_;
+    package_timer_.cancel();
 }
 
 // Queues a complete package (the package keeps the header it was read with) and goes on reading, unless
@@ -374,6 +426,10 @@ std::uint64_t client::get_receive_bytes() {
 void client::set_receive_limit(std::uint64_t bytes) {
     std::lock_guard<std::mutex> lock(receive_lock_);
     receive_limit_ = bytes;
+}
+
+void client::set_package_deadline(unsigned ms) {
+    package_deadline_.store(ms);
 }
 
 std::uint64_t client::get_send_bytes() {

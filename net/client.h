@@ -39,6 +39,11 @@ public:
     // Bytes of packages queued for writing that the session holds at most; a send past it refuses the
     // package and closes the session with error bit 1, as a failed write does.
     static constexpr std::uint64_t default_send_limit = 4ull * max_package_size;
+    // Milliseconds a package may take from its header to the last byte of its body; past it the session
+    // closes with error bit 2, as for a broken stream. 0 turns the deadline off.
+    static constexpr unsigned default_package_deadline_ms = 30000;
+    // Bytes by which the room for a body being received grows at least (it grows with what arrived).
+    static constexpr std::size_t body_step = 16 * 1024;
 
     // The session takes a reference on io and factory, and on manager when the manager is reference
     // counted (so that an io completion never reaches a freed server). handle is not owned.
@@ -85,6 +90,8 @@ public:
     std::uint64_t get_receive_bytes();
     void set_receive_limit(std::uint64_t bytes);
     bool is_read_paused();
+    // The package deadline for packages whose header arrives from now on.
+    void set_package_deadline(unsigned ms);
     // Bytes of packages queued for writing (not yet taken by the writer), and their bound.
     std::uint64_t get_send_bytes();
     void set_send_limit(std::uint64_t bytes);
@@ -109,7 +116,10 @@ private:
 
     void read_header();
     void handle_header(const boost::system::error_code& ec);
-    void handle_body(const boost::system::error_code& ec);
+    void read_body();
+    void handle_body(const boost::system::error_code& ec, std::size_t n);
+    void start_package_deadline();
+    void cancel_package_deadline();
     void finish_read(bool ok);
     void read_next_header();
     void after_package(npackage* p);
@@ -135,6 +145,7 @@ private:
     boost::asio::strand<boost::asio::io_context::executor_type> strand_;
     tcp::socket socket_;
     boost::asio::steady_timer timer_;
+    boost::asio::steady_timer package_timer_;
     std::atomic<ihandle*> handle_;
     iclient_manager* manager_;
     refobject* manager_ref_ = nullptr;
@@ -171,6 +182,9 @@ private:
     unsigned char header_read_[package_header_size];
     npackage_header* current_header_ = nullptr;
     npackage* receiving_ = nullptr;
+    std::uint32_t body_left_ = 0;  // bytes of receiving_'s body still to come
+    unsigned package_serial_ = 0;  // tells a deadline that fires late from the current one
+    std::atomic<unsigned> package_deadline_{default_package_deadline_ms};
     unsigned char ping_count_ = 0;
 
     // Receive queue, guarded by receive_lock_; the delivery list is the main thread's.

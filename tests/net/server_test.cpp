@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "core/memory_manager.h"
+#include "net/client.h"
 #include "net/sample_handle.h"
 #include "tests/net/net_fixture.h"
 
@@ -119,6 +121,45 @@ TEST_F(server_test, a_client_that_never_reads_is_closed_at_the_send_bound) {
               (std::vector<std::string>{"error 1", "close"}));
     EXPECT_TRUE(c.wait_closed());
     ASSERT_TRUE(pump_until([&] { return s->client_count() == 0; }));
+}
+
+// Connections that send a header announcing the largest body and then nothing: the server holds room
+// only for what arrived, and closes each session once its package deadline passes.
+TEST_F(server_test, headers_without_their_bodies_hold_little_and_time_out) {
+    struct deadline_handle : per_session {
+        void connection(session* s) override {
+            per_session::connection(s);
+            static_cast<clib::client*>(s)->set_package_deadline(100);
+        }
+    } h;
+    auto s = listen(&h);
+    const int n = 20;
+    std::vector<peer::connection> peers;
+    for (int i = 0; i < n; ++i) peers.push_back(peer::connection::dial(port));
+    ASSERT_TRUE(pump_until([&] { return h.count("connection") == std::size_t(n); }));
+    const std::uint64_t before = clib::memory_manager::shared().get_all_malloc_memory();
+    for (auto& c : peers) ASSERT_TRUE(c.write_all(peer::frame(150, {1, 2, 3}, clib::max_package_size)));
+    ASSERT_TRUE(pump_until([&] { return h.count("close") == std::size_t(n); }));
+    const std::uint64_t taken = clib::memory_manager::shared().get_all_malloc_memory() - before;
+    // Far below one announced body per connection (819,192 bytes each): the room follows the 3 bytes sent.
+    EXPECT_LT(taken, std::uint64_t(n) * 200000) << "bytes taken for " << n << " announced bodies";
+    for (const auto& [key, events] : h.log)
+        EXPECT_EQ(events, (std::vector<std::string>{"connection", "error 2", "close"}));
+    for (auto& c : peers) EXPECT_TRUE(c.wait_closed());
+    ASSERT_TRUE(pump_until([&] { return s->client_count() == 0; }));
+}
+
+// A body that arrives in small parts within its deadline is read whole.
+TEST_F(server_test, a_body_in_many_small_parts_is_read_whole) {
+    per_session h;
+    auto s = listen(&h);
+    peer::connection c = peer::connection::dial(port);
+    const bytes body = peer::pattern(100000, 3);
+    const bytes wire = peer::frame(150, body);
+    for (std::size_t at = 0; at < wire.size(); at += 7000)
+        ASSERT_TRUE(c.write_all(bytes(wire.begin() + at, wire.begin() + std::min(wire.size(), at + 7000))));
+    ASSERT_TRUE(pump_until([&] { return h.count("receive 150") == 1; }));
+    EXPECT_EQ(h.log.begin()->second, (std::vector<std::string>{"connection", "receive 150"}));
 }
 
 class echo_module : public clib::nmodule {
