@@ -29,8 +29,17 @@ public:
         ++play_ends;
         return true;
     }
+    // An end script that takes the end.
+    bool call_script_end(sui::touch_list&, bool& handled) override {
+        if (!end_script) return false;
+        ++end_calls;
+        handled = true;
+        return true;
+    }
     std::vector<int> changes;
     int play_ends = 0;
+    bool end_script = false;
+    int end_calls = 0;
 };
 
 // A box with scripted touch and drop answers.
@@ -236,11 +245,14 @@ TEST_F(component_test, frames_and_the_show_list) {
     EXPECT_EQ(first->get_frame_element(0), 2u);
     EXPECT_EQ(b->stops, stops + 1);
 
-    // clear_frame answers false, keeps the frame and stops the shown children.
+    // clear_frame answers false, keeps the frame and stops the shown children; a child with no place
+    // left no longer points at the component.
     EXPECT_FALSE(first->clear_frame(0));
     EXPECT_EQ(first->get_frame_count(), 1);
     EXPECT_EQ(first->get_frame_element(0), 0u);
     EXPECT_TRUE(first->get_show_list().empty());
+    EXPECT_EQ(a->get_parent(), nullptr);
+    EXPECT_EQ(a->engine::node::get_parent(), nullptr);
     for (box* x : {a, b, d, e, late}) x->del_ref();
 }
 
@@ -341,6 +353,12 @@ TEST_F(component_test, touches_go_to_the_topmost_child_that_takes_them) {
     EXPECT_FALSE(c->on_touch_end(touch));
     EXPECT_EQ(low->ends, 1);
     EXPECT_EQ(c->get_touch_child(), nullptr);
+
+    c->end_script = true;
+    c->on_touch_begin(touch);
+    EXPECT_TRUE(c->on_touch_end(touch));
+    EXPECT_EQ(c->end_calls, 1);
+    c->end_script = false;
 
     low->end_result = true;
     c->on_touch_begin(touch);
