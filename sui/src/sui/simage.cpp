@@ -3,8 +3,6 @@
 #include "platform/engine/matrix.h"
 #include "sui/file_header_util.h"
 #include "sui/resource_bytes.h"
-#include "sui/sdata.h"
-#include "sui/spainter.h"
 #include "sui/stexture.h"
 
 namespace sui {
@@ -47,24 +45,6 @@ void simage::stexture_loaded(stexture* texture) {
         set_stexture(texture, rect_);
     else
         set_stexture(texture);
-}
-
-bool simage::init(sdata* record) {
-    if (!sbase::init(record)) return false;
-    if (auto* d = dynamic_cast<sdata_image*>(record))
-        set_stexture(d->get_texture(),
-                     _srect{float(d->src_x), float(d->src_y), float(d->src_width), float(d->src_height)});
-    return true;
-}
-
-bool simage::init(spainter* painter) {
-    if (!sbase::init(painter)) return false;
-    if (auto* p = dynamic_cast<spainter_image*>(painter)) {
-        flip_x_ = p->flip_x != 0;
-        flip_y_ = p->flip_y != 0;
-        update_view();
-    }
-    return true;
 }
 
 void simage::set_render_alpha(float a) {

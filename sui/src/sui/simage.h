@@ -36,11 +36,6 @@ public:
     // With the source rectangle in use, that rectangle; otherwise the whole texture.
     void stexture_loaded(stexture* texture) override;
 
-    // The base init, then an image record's texture and source rectangle.
-    bool init(sdata* record) override;
-    // The base init, then an image painter's flips.
-    bool init(spainter* painter) override;
-
     // Nothing when equal to the stored value or without a sprite; else the sprite's opacity and stored.
     void set_render_alpha(float a) override;
     void set_width_height(int w, int h) override;

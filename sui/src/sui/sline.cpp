@@ -3,7 +3,6 @@
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
-#include "sui/spainter.h"
 #include "sui/sshape.h"
 
 namespace sui {
@@ -18,17 +17,6 @@ float content_scale() {
 
 sline::sline() : sbase(sui_type_line) {
     use_shape_programs(*this);
-}
-
-bool sline::init(spainter* painter) {
-    if (!sbase::init(painter)) return false;
-    if (auto* p = dynamic_cast<spainter_line*>(painter)) {
-        set_color(p->get_color());
-        set_line_width(float(p->get_line_width()));
-        set_points(clib::list<_spoint>{{float(p->get_x1()), float(p->get_y1())},
-                                       {float(p->get_x2()), float(p->get_y2())}});
-    }
-    return true;
 }
 
 void sline::set_color(unsigned c) {

@@ -22,9 +22,6 @@ public:
     using sbase::visit;
     void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;
     void set_render_alpha(float a) override;
-    // The base init, then a line painter's two end points, colour and line width (its style unused).
-    bool init(spainter* painter) override;
-    using sbase::init;
 
     void set_color(unsigned c);
     unsigned get_color() const { return color_; }

@@ -3,23 +3,12 @@
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
-#include "sui/spainter.h"
 #include "sui/sshape.h"
 
 namespace sui {
 
 srectangle::srectangle() : sbase(sui_type_rectangle) {
     use_shape_programs(*this);
-}
-
-bool srectangle::init(spainter* painter) {
-    if (!sbase::init(painter)) return false;
-    if (auto* p = dynamic_cast<spainter_rectangle*>(painter)) {
-        set_width_height(p->get_width(), p->get_height());
-        set_border_color(p->paint_color(p->border_color));
-        set_fill_color(p->paint_color(p->fill_color));
-    }
-    return true;
 }
 
 void srectangle::set_width_height(int w, int h) {

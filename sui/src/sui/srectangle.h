@@ -29,10 +29,6 @@ public:
     void set_width_height(int w, int h) override;
     void set_width(int w) override;
     void set_height(int h) override;
-    // The base init, then a rectangle painter's size and colours (a colour with an alpha byte takes the
-    // painter's alpha byte in its place).
-    bool init(spainter* painter) override;
-    using sbase::init;
 
     void set_fill_color(unsigned c);
     unsigned get_fill_color() const { return fill_color_; }
