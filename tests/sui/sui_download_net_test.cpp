@@ -12,13 +12,13 @@
 #include "net/supdate/update_manager.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader_cache.h"
+#include "sui/scomponent.h"
 #include "sui/sdown.h"
 #include "sui/smanager.h"
 #include "sui/sui_down.h"
 #include "sui/sui_script.h"
 #include "tests/bindings/service_script.h"
 #include "tests/net/net_fixture.h"
-#include "tests/sui/test_widgets.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/sui_fixture.h"
 #include "tools/update_server.h"
@@ -26,23 +26,6 @@
 namespace {
 
 using namespace sui_writer;
-
-// A container whose replace swaps a child in place, as the component's does.
-class swapping_container : public test_widgets::container {
-public:
-    void replace(sui::sbase* new_child, sui::sbase* old_child) override {
-        auto& c = const_cast<std::vector<sui::sbase*>&>(children());
-        for (sui::sbase*& slot : c)
-            if (slot == old_child) {
-                new_child->add_ref();
-                slot = new_child;
-                new_child->set_parent(this, false);
-                old_child->remove_parent();
-                old_child->del_ref();
-                return;
-            }
-    }
-};
 
 class download_net : public test_support::sui_fixture, protected test_support::script_host {
 protected:
@@ -117,32 +100,30 @@ TEST_F(download_net, a_missing_library_is_fetched_and_swapped_in) {
     server.add_file("ui/shop.sui", lib.file(), 0);
 
     EXPECT_EQ(sui::smanager::get_instance().down_lib("shop:title", "on_read", nullptr), nullptr);
-    clib::ref_ptr<swapping_container> box =
-        clib::ref_ptr<swapping_container>::adopt(new swapping_container());
+    clib::ref_ptr<sui::scomponent> box = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
     sui::stemp* p = new sui::stemp();
-    box->add(p);
+    box->add(0, p);
     sui::sdown_manager::get_instance().start_down("ui/shop.sui", "shop", "body", p);
     p->del_ref();
     ASSERT_TRUE(pump([this] { return value("#reads") == "1"; }));
     EXPECT_EQ(value("reads[1]"), "read:true");
-    ASSERT_EQ(box->children().size(), 1u);
-    EXPECT_EQ(box->children()[0]->get_type(), sui::sui_type_label);
-    EXPECT_STREQ(box->children()[0]->get_name(), "body");
+    ASSERT_EQ(box->get_frame(0)->get_element_count(), 1u);
+    EXPECT_EQ(box->get_frame(0)->get_child(0)->get_type(), sui::sui_type_label);
+    EXPECT_STREQ(box->get_frame(0)->get_child(0)->get_name(), "body");
     EXPECT_EQ(sui::sdown_manager::get_instance().size(), 0u);
 }
 
 TEST_F(download_net, a_library_the_server_lacks_calls_no_script) {
     EXPECT_EQ(sui::smanager::get_instance().down_lib("none:title", "on_read", nullptr), nullptr);
-    clib::ref_ptr<swapping_container> box =
-        clib::ref_ptr<swapping_container>::adopt(new swapping_container());
+    clib::ref_ptr<sui::scomponent> box = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
     sui::stemp* p = new sui::stemp();
-    box->add(p);
+    box->add(0, p);
     sui::sdown_manager::get_instance().start_down("ui/none.sui", "none", "title", p);
     p->del_ref();
     ASSERT_TRUE(pump([] { return sui::sdown_manager::get_instance().size() == 0; }));
     EXPECT_EQ(value("#reads"), "0");
-    ASSERT_EQ(box->children().size(), 1u);
-    EXPECT_EQ(box->children()[0], p);
+    ASSERT_EQ(box->get_frame(0)->get_element_count(), 1u);
+    EXPECT_EQ(box->get_frame(0)->get_child(0), p);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/engine/gl_view.h"
 #include "platform/engine/shader_cache.h"
 #include "sui/sbase_factory.h"
+#include "sui/scomponent.h"
 #include "sui/sdown.h"
 #include "sui/smanager.h"
 #include "sui/sui_down.h"
@@ -39,24 +40,7 @@ struct recording_down : sui::sdown {
     }
 };
 
-// A container whose replace swaps a child in place, as the component's does.
-class swapping_container : public test_widgets::container {
-public:
-    void replace(sui::sbase* new_child, sui::sbase* old_child) override {
-        auto& c = const_cast<std::vector<sui::sbase*>&>(children());
-        for (sui::sbase*& slot : c)
-            if (slot == old_child) {
-                new_child->add_ref();
-                slot = new_child;
-                new_child->set_parent(this, false);
-                old_child->remove_parent();
-                old_child->del_ref();
-                return;
-            }
-    }
-};
-
-swapping_container* g_container = nullptr;
+sui::scomponent* g_container = nullptr;
 
 // Scripts reach the test through these: drop the container, ask for a library again.
 int drop_container(lua_State*) {
@@ -329,9 +313,9 @@ TEST_F(download_test, two_requests_for_a_missing_file_fetch_once_and_both_read_s
 }
 
 TEST_F(download_test, a_failed_download_calls_nothing_and_leaks_nothing) {
-    g_container = new swapping_container();
+    g_container = new sui::scomponent();
     sui::stemp* in_container = new sui::stemp();
-    g_container->add(in_container);
+    g_container->add(0, in_container);
     downs.start_down("ui/f.sui", "f", "e", in_container);
     in_container->del_ref();
     EXPECT_EQ(ui.down_lib("f:e", "on_read", "on_progress"), nullptr);
@@ -340,8 +324,8 @@ TEST_F(download_test, a_failed_download_calls_nothing_and_leaks_nothing) {
     EXPECT_EQ(value("#reads"), "0");
     EXPECT_EQ(downs.size(), 0u);
     // The container keeps its placeholder; the one made for the read script is released, with a line.
-    EXPECT_EQ(g_container->children().size(), 1u);
-    EXPECT_EQ(g_container->children()[0], in_container);
+    EXPECT_EQ(g_container->get_frame(0)->get_element_count(), 1u);
+    EXPECT_EQ(g_container->get_frame(0)->get_child(0), in_container);
     EXPECT_EQ(log_texts(log),
               (std::vector<std::string>{"[UI ERROR] down lib: ui/f.sui failed, placeholder e released\n"}));
     // A completion for nothing pending changes nothing.
@@ -349,24 +333,27 @@ TEST_F(download_test, a_failed_download_calls_nothing_and_leaks_nothing) {
 }
 
 TEST_F(download_test, arrival_swaps_placeholders_in_containers) {
-    g_container = new swapping_container();
+    g_container = new sui::scomponent();
     sui::stemp* p = new sui::stemp();
     auto* stand_in = new test_widgets::box();
     p->set_replace(stand_in);
     EXPECT_EQ(stand_in->get_parent(), p);
     stand_in->del_ref();
-    g_container->add(p);
+    g_container->add(0, p);
     downs.start_down("ui/s.sui", "s", "two", p);
     EXPECT_STREQ(p->get_element_name(), "two");
     p->del_ref();
     put("ui/s.sui", labels({"one", "two"}));
     downs.complete("ui/s.sui", sui::sui_file_down_ok);
-    ASSERT_EQ(g_container->children().size(), 1u);
-    sui::sbase* swapped = g_container->children()[0];
+    ASSERT_EQ(g_container->get_frame(0)->get_element_count(), 1u);
+    sui::sbase* swapped = g_container->get_frame(0)->get_child(0);
     EXPECT_EQ(swapped->get_type(), sui::sui_type_label);
     EXPECT_STREQ(swapped->get_name(), "two");
     EXPECT_EQ(swapped->get_parent(), g_container);
-    EXPECT_EQ(swapped->get_ref(), 1);
+    // The frame's and the show list's references only: the creation reference was released.
+    EXPECT_EQ(swapped->get_ref(), 2);
+    ASSERT_EQ(g_container->get_show_list().size(), 1u);
+    EXPECT_EQ(g_container->get_show_list()[0], swapped);
 }
 
 TEST_F(download_test, read_scripts_that_drop_a_later_container_or_ask_again) {
@@ -374,9 +361,9 @@ TEST_F(download_test, read_scripts_that_drop_a_later_container_or_ask_again) {
                   "function again(e) reads[#reads + 1] = 'again'; ask_again('ui/r:x', 'on_read') end\n"),
               "");
     EXPECT_EQ(ui.down_lib("ui/r:x", "drop", nullptr), nullptr);
-    g_container = new swapping_container();
+    g_container = new sui::scomponent();
     sui::stemp* p = new sui::stemp();
-    g_container->add(p);
+    g_container->add(0, p);
     downs.start_down("ui/r.sui", "r", "x", p);
     p->del_ref();
     EXPECT_EQ(ui.down_lib("ui/r:x", "again", nullptr), nullptr);
