@@ -21,6 +21,11 @@ public:
     simage();
     ~simage() override;
 
+    // From an image element: its library texture and source rectangle; from an image painter: the
+    // flips (widget_init.cpp).
+    bool init(sdata* record) override;
+    bool init(spainter* painter) override;
+
     virtual void set_flip_x(bool on);
     virtual void set_flip_y(bool on);
     virtual bool get_flip_x() { return flip_x_; }

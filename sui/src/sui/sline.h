@@ -14,6 +14,9 @@ class sline : public sbase {
 public:
     sline();
 
+    // The base init, then the painter's two end points, colour and line width (widget_init.cpp).
+    bool init(spainter* painter) override;
+
     virtual void draw();
 
     using sbase::visit;

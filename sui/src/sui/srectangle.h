@@ -14,6 +14,10 @@ class srectangle : public sbase {
 public:
     srectangle();
 
+    // The base init, then the painter's size and colours; a colour with a non-zero alpha byte is drawn
+    // with the painter's alpha instead (widget_init.cpp).
+    bool init(spainter* painter) override;
+
     virtual void draw();
     virtual void update_border_color(unsigned c);
     virtual void update_fill_color(unsigned c);
