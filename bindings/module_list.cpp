@@ -11,13 +11,14 @@
 #include "bindings/gupdate.h"
 #include "bindings/s_system.h"
 #include "bindings/sapp.h"
+#include "bindings/sui.h"
 
 namespace swrap {
 
 // Registration order of start-up: the UI modules first, then the service modules.
 const app::script_module* module_list(std::size_t& count) {
     static const app::script_module list[] = {
-        {"sui", nullptr},          {"sapp", &luaopen_sapp},       {"guntil", &luaopen_guntil},
+        {"sui", &luaopen_sui},     {"sapp", &luaopen_sapp},       {"guntil", &luaopen_guntil},
         {"gnet", &luaopen_gnet},   {"gtime", &luaopen_gtime},     {"gscript", &luaopen_gscript},
         {"sound", nullptr},        {"gupdate", &luaopen_gupdate}, {"s_system", &luaopen_s_system},
         {"gbuff", &luaopen_gbuff}, {"gfile", &luaopen_gfile},

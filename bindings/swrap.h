@@ -445,8 +445,17 @@ struct fn_traits<R (C::*)(A...) const> {
 // Builds "symbol(type,type)" for the overload message.
 template <class Tuple, std::size_t... I>
 void append_prototype(std::string& out, std::index_sequence<I...>) {
-    bool first = true;
+    [[maybe_unused]] bool first = true;
     ((out += first ? "" : ",", out += arg_kind<std::tuple_element_t<I, Tuple>>::text(), first = false), ...);
+}
+
+// The same from argument First on.
+template <class Tuple, std::size_t First, std::size_t... I>
+void append_prototype_from(std::string& out, std::index_sequence<I...>) {
+    [[maybe_unused]] bool first = true;
+    ((out += first ? "" : ",", out += arg_kind<std::tuple_element_t<I + First, Tuple>>::text(),
+      first = false),
+     ...);
 }
 
 // The operation behind one generated function: F is a function or member function pointer, Op the
@@ -471,12 +480,22 @@ struct operation {
         return matches_each(L, std::make_index_sequence<arity>());
     }
 
+    // A function lists its symbol and every argument; a method lists its operation and the arguments
+    // after the object, e.g. "sui::sabstract::show(long,int)".
     static std::string prototype() {
-        std::string out = sym;
-        out += "(";
-        append_prototype<args>(out, std::make_index_sequence<arity>());
-        out += ")";
-        return out;
+        if constexpr (SelfFirst) {
+            std::string out = op;
+            out += "(";
+            append_prototype_from<args, 1>(out, std::make_index_sequence<arity - 1>());
+            out += ")";
+            return out;
+        } else {
+            std::string out = sym;
+            out += "(";
+            append_prototype<args>(out, std::make_index_sequence<arity>());
+            out += ")";
+            return out;
+        }
     }
 
     static void ranks(std::vector<int>& out) { ranks_each(out, std::make_index_sequence<arity>()); }
@@ -641,6 +660,10 @@ constexpr lua_CFunction bound_function = &generated<operation<F, Op, Sym, false>
 // whose first parameter is the object; the object may not be nil or cleared.
 template <auto F, fixed_string Op, fixed_string Sym>
 constexpr lua_CFunction bound_method = &generated<operation<F, Op, Sym, true>>;
+
+// One variant of an overloaded method (for overload): F as in bound_method.
+template <auto F, fixed_string Op, fixed_string Sym>
+using method_op = operation<F, Op, Sym, true>;
 
 // An overloaded generated function: picks the first matching variant in rank order among those taking
 // the given number of arguments, or raises the list of every variant in declaration order.

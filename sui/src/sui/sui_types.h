@@ -31,6 +31,11 @@ struct _srect {
     _srect get_intersect(const _srect& o) const;
 };
 
+// The names the scripts know the three records by.
+using spoint = _spoint;
+using ssize = _ssize;
+using srect = _srect;
+
 // One touch point of a batch.
 struct stouch {
     int id = 0;  // the platform's touch id

@@ -1,0 +1,149 @@
+// test-labels: unit
+// The UI modules opened as one: their order, the UI constants, the script class a widget is pushed as
+// (by its kind, checked against its native class), the reference each pushed object holds and gives
+// back when collected, and the class lookup through the bases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/sui.h"
+#include "bindings/swrap.h"
+#include "sui/slabel.h"
+#include "sui/smanager.h"
+#include "tests/bindings/service_script.h"
+#include "tests/sui/test_widgets.h"
+
+namespace {
+
+class sui_push_test : public test_support::service_script {
+protected:
+    void SetUp() override { open({&swrap::luaopen_sui}); }
+    void TearDown() override {
+        sui::smanager::get_instance().clear();
+        service_script::TearDown();
+    }
+    lua_State* L() { return engine->get_vm(); }
+    // Pushes w into the global `name`; the push's result.
+    int put(const char* name, sui::sbase* w) {
+        int pushed = swrap::lua_push_sbase(L(), w);
+        if (pushed) lua_setglobal(L(), name);
+        return pushed;
+    }
+};
+
+TEST_F(sui_push_test, modules_open_in_order_and_the_constants_are_in_sbase) {
+    std::size_t count = 0;
+    const swrap::sui_module_row* rows = swrap::sui_module_order(count);
+    const char* order[] = {"sabstract", "sbase",      "scircle",    "simage",    "slabel",     "srectangle",
+                           "stextbox",  "scomponent", "sbutton",    "scheckbox", "sanimation", "sani_mgr",
+                           "sline",     "slist",      "slistview",  "sprogress", "strackbar",  "srichbox",
+                           "sconveyor", "sflop",      "sfont_util", "smanager"};
+    ASSERT_EQ(count, std::size(order));
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_STREQ(rows[i].name, order[i]) << i;
+        // Every built module left its table under its name.
+        if (rows[i].open) {
+            EXPECT_EQ(run(std::string("assert(type(") + rows[i].name + ") == 'table')"), "") << rows[i].name;
+        }
+    }
+    EXPECT_EQ(run(R"(
+        eq(sbase.sui_type_button, 9, 'button')
+        eq(sbase.sui_type_end, 20, 'end')
+        eq(sbase.sui_type_start, 0, 'start')
+        eq(sbase.sui_text_layout_center + sbase.sui_text_layout_middle, 34, 'centred')
+        eq(sbase.sui_direction_vert, 1, 'vert')
+        eq(sbase.sui_convey_model_loop, 1, 'loop')
+        local kinds, n = {}, 0
+        for k, v in pairs(sbase) do
+            if type(v) == 'number' then n = n + 1 end
+            if type(v) == 'number' and k:find('^sui_type_') then kinds[v] = k end
+        end
+        eq(n, 29, 'constants')
+        eq(kinds[13], nil, 'no check box constant')
+        eq(kinds[19], nil, 'no placeholder constant')
+        eq(kinds[18], 'sui_type_conveyor', 'conveyor')
+    )"),
+              "");
+}
+
+TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
+    // Kinds whose class is bound push as it; the others (and any unknown value) as sbase.
+    struct row {
+        sui::sui_type kind;
+        const char* cls;
+    } rows[] = {
+        {sui::sui_type_label, "sui::slabel *"},
+        {sui::sui_type_image, "sui::sbase *"},
+        {sui::sui_type_checkbox, "sui::sbase *"},
+        {sui::sui_type_custom, "sui::sbase *"},
+        {sui::sui_type_placeholder, "sui::sbase *"},
+        {sui::sui_type_start, "sui::sbase *"},
+        {sui::sui_type_end, "sui::sbase *"},
+        {static_cast<sui::sui_type>(99), "sui::sbase *"},
+        {static_cast<sui::sui_type>(-1), "sui::sbase *"},
+    };
+    for (const row& r : rows) {
+        sui::sbase* w = r.kind == sui::sui_type_label ? static_cast<sui::sbase*>(new sui::slabel())
+                                                      : new test_widgets::box(nullptr, r.kind);
+        ASSERT_EQ(put("w", w), 1);
+        EXPECT_EQ(run(std::string("eq(swrap_type(w), '") + r.cls + "', 'class')"), "") << r.kind;
+        EXPECT_EQ(w->get_ref(), 2) << r.kind;
+        EXPECT_EQ(run("w = nil"), "");
+        collect();
+        EXPECT_EQ(w->get_ref(), 1) << "collected: " << r.kind;
+        w->del_ref();
+    }
+}
+
+TEST_F(sui_push_test, two_pushes_hold_two_references_until_both_are_collected) {
+    auto* w = new sui::slabel();
+    ASSERT_EQ(put("a", w), 1);
+    ASSERT_EQ(put("b", w), 1);
+    EXPECT_EQ(w->get_ref(), 3);
+    EXPECT_EQ(run("assert(not rawequal(a, b)) eq(a:get_ref_count(), 3, 'count')"), "");
+    EXPECT_EQ(run("a = nil"), "");
+    collect();
+    EXPECT_EQ(w->get_ref(), 2);
+    EXPECT_EQ(run("b = nil"), "");
+    collect();
+    EXPECT_EQ(w->get_ref(), 1);
+    w->del_ref();
+}
+
+TEST_F(sui_push_test, null_and_a_widget_not_of_its_kinds_class) {
+    int top = lua_gettop(L());
+    EXPECT_EQ(swrap::lua_push_sbase(L(), nullptr), 0);
+    EXPECT_EQ(swrap::lua_push_sbase(nullptr, nullptr), 0);
+    EXPECT_EQ(lua_gettop(L()), top);
+
+    // A box that says it is a label: nil, and no reference taken.
+    auto* fake = new test_widgets::box(nullptr, sui::sui_type_label);
+    EXPECT_EQ(swrap::lua_push_sbase(L(), fake), 1);
+    EXPECT_EQ(lua_gettop(L()), top + 1);
+    EXPECT_TRUE(lua_isnil(L(), -1));
+    lua_settop(L(), top);
+    EXPECT_EQ(fake->get_ref(), 1);
+    fake->del_ref();
+}
+
+TEST_F(sui_push_test, classes_answer_their_bases_methods_only) {
+    ASSERT_EQ(put("l", new sui::slabel()), 1);
+    sui::sbase* w = new test_widgets::box();
+    ASSERT_EQ(put("b", w), 1);
+    w->del_ref();  // the script's object holds it alone
+    EXPECT_EQ(run(R"(
+        local m = smanager.smanager_get_instance()
+        eq(type(l.set_font_size), 'function', 'label: own')
+        eq(type(l.find_me), 'nil', 'label: unknown')
+        eq(type(l.get_ref_count), 'function', 'label: sbase')
+        eq(type(l.set_alpha), 'function', 'label: sabstract')
+        eq(type(b.set_font_size), 'nil', 'sbase: no label method')
+        eq(type(m.set_alpha), 'function', 'manager: sabstract')
+        eq(type(m.get_ref_count), 'nil', 'manager: no sbase method')
+        eq(type(m.show_sui), 'function', 'manager: own')
+        l:set_alpha(300) eq(l:get_alpha(), 255, 'through the base')
+    )"),
+              "");
+}
+
+}  // namespace
