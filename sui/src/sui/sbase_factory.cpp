@@ -1,5 +1,6 @@
 #include "sui/sbase_factory.h"
 
+#include "sui/sanimation.h"
 #include "sui/sbutton.h"
 #include "sui/scheckbox.h"
 #include "sui/scircle.h"
@@ -37,6 +38,8 @@ sbase* sbase_factory::create_sbase(sui_type type) {
             return new stextbox(sui_type_textbox);
         case sui_type_richbox:
             return new srichbox(sui_type_richbox);
+        case sui_type_animation:
+            return new sanimation();
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:
