@@ -61,6 +61,13 @@ struct image {
     std::string name;  // mode 1 only
 };
 
+inline image picture(std::uint8_t kind, bytes data) {
+    image im;
+    im.kind = kind;
+    im.data = std::move(data);
+    return im;
+}
+
 struct region {
     std::uint16_t image = 0;
     std::uint16_t x = 0, y = 0, width = 0, height = 0;

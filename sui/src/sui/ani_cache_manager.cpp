@@ -23,8 +23,8 @@ void ani_cache_manager::cache_ani_lst(int id, const char* script, const clib::li
     request->pending = files;
     requests_.push_back(request);
     for (const clib::string& file : files) {
-        animated_resource_data* d =
-            animated_resource_manager::get_instance().load(file.c_str(), &ready_sign_, loaded_callback_, true, -1);
+        animated_resource_data* d = animated_resource_manager::get_instance().load(
+            file.c_str(), &ready_sign_, loaded_callback_, true, -1);
         if (d) continue;
         // The request may have completed (and gone) during an earlier delivery: find it again.
         if (std::find(requests_.begin(), requests_.end(), request) == requests_.end()) break;

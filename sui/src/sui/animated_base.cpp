@@ -54,7 +54,8 @@ unsigned long long animated_base::now() {
     return clib::time_ex::get_tick();
 }
 
-void animated_base::insert_resource(animated_resource* resource, const clib::vector<engine::texture2d*>& textures) {
+void animated_base::insert_resource(animated_resource* resource,
+                                    const clib::vector<engine::texture2d*>& textures) {
     remove_resource(resource);
     infos_.push_back(new animated_draw_info(resource, textures));
 }
@@ -81,8 +82,9 @@ animated_draw_info* animated_base::get_draw_info(animated_resource* resource) {
 
 // ---- per resource ----
 
-void animated_base::set_ani_state(animated_resource* resource, std::uint16_t state, const ani_spare_map& spare,
-                                  bool flip, std::uint16_t interval, bool touchable) {
+void animated_base::set_ani_state(animated_resource* resource, std::uint16_t state,
+                                  const ani_spare_map& spare, bool flip, std::uint16_t interval,
+                                  bool touchable) {
     animated_draw_info* info = get_draw_info(resource);
     if (!info) return;
     info->touchable = touchable;
@@ -214,7 +216,8 @@ void animated_base::update_curr_state_sprite_info(animated_draw_info* info) {
             for (const animated_sprite_data& rec : info->state_data->frames[f].sprites) {
                 engine::sprite* s = nullptr;
                 const animated_element_data* region = info->resource->find_region(rec.region);
-                if (region && region->image_index < info->textures.size() && info->textures[region->image_index]) {
+                if (region && region->image_index < info->textures.size() &&
+                    info->textures[region->image_index]) {
                     s = new engine::sprite();
                     s->init_with_texture(info->textures[region->image_index],
                                          engine::rect{{float(region->x), float(region->y)},
@@ -308,7 +311,8 @@ void animated_base::update_ani_view_rect() {
     for (engine::node* n : children) {
         auto* s = static_cast<engine::sprite*>(n);
         int x = int(sprite_x(s)), y = int(sprite_y(s));
-        int r = int(sprite_x(s) + s->get_content_size().width), b = int(sprite_y(s) + s->get_content_size().height);
+        int r = int(sprite_x(s) + s->get_content_size().width),
+            b = int(sprite_y(s) + s->get_content_size().height);
         x0 = std::min(x0, x);
         y0 = std::min(y0, y);
         x1 = std::max(x1, r);
@@ -324,6 +328,13 @@ void animated_base::set_win_position(float x, float y) {
     const engine::point& w = engine::node::get_win_position();
     if (w.x == x && w.y == y) return;
     sbase::set_win_position(x, y);
+    update_ani_view_rect();
+}
+
+void animated_base::set_position(int x, int y) {
+    const engine::point& w = engine::node::get_win_position();
+    if (w.x == float(x) && w.y == float(y)) return;
+    sbase::set_position(x, y);
     update_ani_view_rect();
 }
 

@@ -60,12 +60,14 @@ public:
     virtual void play() { stopped_ = false; }
     virtual void stop() { stopped_ = true; }
     virtual bool is_stop() { return stopped_; }
-    virtual void insert_resource(animated_resource* resource, const clib::vector<engine::texture2d*>& textures);
+    virtual void insert_resource(animated_resource* resource,
+                                 const clib::vector<engine::texture2d*>& textures);
     virtual void remove_resource(animated_resource* resource);
     virtual void remove_all_resource();
     virtual bool cbb_is_contain_point(short x, short y, const mask_frames* frames, int frame,
                                       const click_bitmap_data* mask);
     void set_win_position(float x, float y) override;
+    void set_position(int x, int y) override;
     using sbase::set_win_position;
     bool contain_point(const _spoint& p) override;
     _srect get_view_rect() override;
@@ -81,8 +83,8 @@ public:
     _srect get_bounds_by_anchor();
     int get_view_height_by_anchor();
 
-    void set_ani_state(animated_resource* resource, std::uint16_t state, const ani_spare_map& spare, bool flip,
-                       std::uint16_t interval, bool touchable);
+    void set_ani_state(animated_resource* resource, std::uint16_t state, const ani_spare_map& spare,
+                       bool flip, std::uint16_t interval, bool touchable);
     std::uint16_t get_ani_state(animated_resource* resource);
     std::uint8_t get_frame_count(animated_resource* resource, std::uint16_t state);
     bool set_ani_frame(animated_resource* resource, std::uint8_t frame);

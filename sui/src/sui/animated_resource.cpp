@@ -48,8 +48,8 @@ struct cursor {
     }
     std::uint32_t u32() {
         if (!need(4)) return 0;
-        std::uint32_t v = std::uint32_t(p[pos]) | std::uint32_t(p[pos + 1]) << 8 | std::uint32_t(p[pos + 2]) << 16 |
-                          std::uint32_t(p[pos + 3]) << 24;
+        std::uint32_t v = std::uint32_t(p[pos]) | std::uint32_t(p[pos + 1]) << 8 |
+                          std::uint32_t(p[pos + 2]) << 16 | std::uint32_t(p[pos + 3]) << 24;
         pos += 4;
         return v;
     }
@@ -348,13 +348,15 @@ namespace {
 
 // The bytes of a logical name from offset to its end, the header of a stored copy checked first (a bad
 // header deletes the copy there). A copy that merely cannot be opened is left alone.
-bool animation_bytes(const char* path, std::uint64_t offset, resource_bytes& bytes, std::uint64_t& file_size) {
+bool animation_bytes(const char* path, std::uint64_t offset, resource_bytes& bytes,
+                     std::uint64_t& file_size) {
     clib::file_util::location place;
     if (!find_resource(path, place)) return false;
     std::int64_t size = place.size;
     if (place.kind == clib::file_util::location_copy) {
         int real = 0;
-        if (!file_header_util::check_and_remove(place.path.c_str(), clib::file_util::file_type_animation, &real))
+        if (!file_header_util::check_and_remove(place.path.c_str(), clib::file_util::file_type_animation,
+                                                &real))
             return false;
         if (real != place.size) clib::file_cache_manager::get_instance().clear_cache(path);
         size = real;
@@ -389,8 +391,9 @@ animated_resource_data* animated_resource_manager::parse(const char* path) {
     return data;
 }
 
-animated_resource_data* animated_resource_manager::load(const char* path, int* sign, ani_loaded_callback callback,
-                                                        bool async, int keep_time) {
+animated_resource_data* animated_resource_manager::load(const char* path, int* sign,
+                                                        ani_loaded_callback callback, bool async,
+                                                        int keep_time) {
     if (!path || !*path) return nullptr;
     if (animated_resource_data* cached = find_cached(path)) {
         if (keep_time >= 0) cached->keep_time_ = keep_time;
@@ -454,7 +457,9 @@ void animated_resource_manager::add_texture_create_task(animated_resource_data* 
     auto* t = new tf_task();
     t->id = pending_[data->name_].front().request;
     t->images = std::move(images);
-    t->complete = [this](int id, clib::vector<engine::texture2d*>& textures) { create_texture_complete(id, textures); };
+    t->complete = [this](int id, clib::vector<engine::texture2d*>& textures) {
+        create_texture_complete(id, textures);
+    };
     submit_(t);
 }
 
@@ -505,7 +510,8 @@ void animated_resource_manager::clear_ready_sign(int value) {
 }
 
 void animated_resource_manager::update(unsigned long long now) {
-    if (now < last_check_ + 500) return;
+    // A clock that went back (a test clock) counts as due.
+    if (now >= last_check_ && now - last_check_ < 500) return;
     last_check_ = now;
     if (!lazy_release_) {
         del_unused_res();
@@ -563,7 +569,7 @@ void animated_resource_manager::dispose(animated_resource_data* data) {
 // ---- hit masks in the background ----
 
 void animated_resource_manager::create_async_parse_click_bit_bitmap(animated_resource_data* data,
-                                                                     std::uint64_t offset) {
+                                                                    std::uint64_t offset) {
     int id;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -589,11 +595,13 @@ bool animated_resource_manager::async_parse_click(clib::task* t) {
         name = it->second.name;
         offset = it->second.offset;
     }
+    // Bytes that cannot be had (nothing after the tables, say) give no mask; the completion still runs
+    // so that the parse table forgets the id.
     resource_bytes bytes;
     std::uint64_t size = 0;
-    if (!animation_bytes(name.c_str(), offset, bytes, size)) return false;
     auto* result = new click_bitmap_data();
-    parse_click_bit_bitmap(bytes.data(), bytes.size(), *result);
+    if (animation_bytes(name.c_str(), offset, bytes, size))
+        parse_click_bit_bitmap(bytes.data(), bytes.size(), *result);
     bytes.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = parse_table_.find(id);

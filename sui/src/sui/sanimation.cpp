@@ -94,7 +94,8 @@ bool sanimation::init(sdata* record) {
 
 bool sanimation::init(spainter* painter) {
     if (!painter || !sbase::init(painter)) return false;
-    if (auto* a = dynamic_cast<spainter_animation*>(painter)) set_draw_offset(float(a->offset_x), float(a->offset_y));
+    if (auto* a = dynamic_cast<spainter_animation*>(painter))
+        set_draw_offset(float(a->offset_x), float(a->offset_y));
     return true;
 }
 
@@ -199,7 +200,8 @@ bool sanimation::uses_file(const char* file) const {
     return false;
 }
 
-void sanimation::register_part(const char* file, std::uint16_t type, int keep_time, bool touchable, int status) {
+void sanimation::register_part(const char* file, std::uint16_t type, int keep_time, bool touchable,
+                               int status) {
     if (settings_.count(type)) return;
     animated_type_data s;
     s.file = file;
@@ -258,7 +260,8 @@ void sanimation::load_async_start() {
 
 void sanimation::load_file_ex(const char* file, std::uint16_t type, int keep_time, bool touchable) {
     if (!file || uses_file(file)) {
-        clib::log::print_error("error the same file repeated load load_file_ex: %s.\n", file ? file : "(null)");
+        clib::log::print_error("error the same file repeated load load_file_ex: %s.\n",
+                               file ? file : "(null)");
         return;
     }
     if (settings_.count(type)) return;  // the type is taken: nothing is loaded
@@ -299,7 +302,8 @@ void sanimation::on_loaded() {
     if (!script_loaded_.empty()) script_ani_loaded(script_loaded_.c_str(), this);
 }
 
-void sanimation::insert_resource(animated_resource* resource, const clib::vector<engine::texture2d*>& textures) {
+void sanimation::insert_resource(animated_resource* resource,
+                                 const clib::vector<engine::texture2d*>& textures) {
     animated_base::insert_resource(resource, textures);
     state_changed_ = true;
     offset_changed_ = true;
@@ -633,14 +637,16 @@ unsigned sanimation::get_interval_time(std::uint16_t state, unsigned char key) {
 
 unsigned sanimation::get_play_total_time(const char* file, std::uint16_t state) {
     int sign = 0;
-    animated_resource_data* d = animated_resource_manager::get_instance().load(file, &sign, nullptr, true, -1);
+    animated_resource_data* d =
+        animated_resource_manager::get_instance().load(file, &sign, nullptr, true, -1);
     const animated_state_data* s = d ? d->get_resource()->find_state(state) : nullptr;
     return s ? unsigned(s->frame_count) * s->interval : 0;
 }
 
 unsigned sanimation::get_interval_time(const char* file, std::uint16_t state, unsigned char key) {
     int sign = 0;
-    animated_resource_data* d = animated_resource_manager::get_instance().load(file, &sign, nullptr, true, -1);
+    animated_resource_data* d =
+        animated_resource_manager::get_instance().load(file, &sign, nullptr, true, -1);
     if (!d) return 0;
     const animated_resource* r = d->get_resource();
     return key_product(r, r->find_state(state), state, key, 0);

@@ -60,7 +60,8 @@ public:
     bool stop_run() override;
     void play() override;
     void stop() override;
-    void insert_resource(animated_resource* resource, const clib::vector<engine::texture2d*>& textures) override;
+    void insert_resource(animated_resource* resource,
+                         const clib::vector<engine::texture2d*>& textures) override;
     virtual void add(unsigned int, sbase* child);
 
     // Parts.
