@@ -234,6 +234,34 @@ TEST_F(richbox_test, the_flow_is_clipped_to_the_box) {
     EXPECT_EQ(ctx.pixel(4, 34)[3], 0);
 }
 
+// A piece that takes every drop offered to it.
+class drop_target : public box {
+public:
+    bool on_drag_enter(sui::sbase*, sui::touch_list&, bool& accepted) override {
+        accepted = true;
+        return true;
+    }
+};
+
+TEST_F(richbox_test, a_drop_goes_to_the_first_accepting_piece_of_the_lines) {
+    auto r = make(100, 200);
+    r->set_drag_event(true);
+    put(*r, 100, 50);  // a plain piece that refuses
+    auto* target = new drop_target();
+    target->place(0, 0, 100, 50);
+    ASSERT_TRUE(r->insert(target, false));
+    target->del_ref();
+    draw(*r);
+    auto touches = at(50, 75);
+    auto* item = (new box())->place(0, 0, 5, 5);
+    bool accepted = false;
+    EXPECT_TRUE(r->on_drag_enter(item, touches, accepted));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(r->get_hover_child(), target);
+    EXPECT_TRUE(r->is_hover());
+    item->del_ref();
+}
+
 TEST_F(richbox_test, factory_and_painter_spacing) {
     sui::sbase* made = sui::sbase_factory::create_sbase(sui::sui_type_richbox);
     ASSERT_NE(made, nullptr);

@@ -154,7 +154,7 @@ protected:
     // The shown children with a reference each, for walks that call them.
     clib::vector<clib::ref_ptr<sbase>> snapshot() const;
     // The topmost shown child that accepts the drop of item; null when none does.
-    clib::ref_ptr<sbase> choose_drop_child(sbase* item, touch_list& touches);
+    virtual clib::ref_ptr<sbase> choose_drop_child(sbase* item, touch_list& touches);
     // Clears the parent and node parent of a child of this component that no frame and no show-list
     // entry holds any more.
     void detach_if_gone(sbase* child);

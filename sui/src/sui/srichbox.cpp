@@ -380,42 +380,12 @@ void srichbox::motion_step() {
 
 // ---- drops, drawing, running
 
-bool srichbox::on_drag_enter(sbase* item, touch_list& touches, bool& accepted) {
-    if (!drag_event_ || !check_touch(touches)) return false;
-    clib::ref_ptr<srichbox> keep(this);
-    if (hover_) {
-        if (!hover_child_) {
-            accepted = true;
-            return true;
-        }
-        clib::ref_ptr<sbase> child(hover_child_);
-        bool child_accepted = false;
-        if (child->on_drag_enter(item, touches, child_accepted) && child_accepted) {
-            accepted = true;
-            return true;
-        }
-        child->on_drag_out(item);
-        set_hover_child(nullptr);
-        hover_ = false;
-        accepted = false;
-    } else if (call_script_drag_enter(item, touches, accepted) && accepted) {
-        hover_ = true;
-        return true;
-    }
-    clib::ref_ptr<sbase> found;
+clib::ref_ptr<sbase> srichbox::choose_drop_child(sbase* item, touch_list& touches) {
     for (srichbox_line* l : lines_) {
-        bool a = false;
-        if (sbase* piece = l->on_drag_enter(item, touches, a)) {
-            found = clib::ref_ptr<sbase>(piece);
-            break;
-        }
+        bool accepted = false;
+        if (sbase* piece = l->on_drag_enter(item, touches, accepted)) return clib::ref_ptr<sbase>(piece);
     }
-    if (!found) found = choose_drop_child(item, touches);
-    if (!found) return false;
-    set_hover_child(found.get());
-    hover_ = true;
-    accepted = true;
-    return true;
+    return scomponent::choose_drop_child(item, touches);
 }
 
 void srichbox::visit(float x, float y, float alpha, float sx, float sy, bool gray) {

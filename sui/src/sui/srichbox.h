@@ -51,7 +51,6 @@ public:
     bool on_touch_move(touch_list& touches) override;
     bool on_touch_end(touch_list& touches) override;
     bool on_touch_canel(touch_list& touches) override;
-    bool on_drag_enter(sbase* item, touch_list& touches, bool& accepted) override;
     using scomponent::visit;
     void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;
     bool start_run() override;
@@ -79,6 +78,10 @@ public:
     const srichbox_line* get_line(std::size_t i) const { return i < lines_.size() ? lines_[i] : nullptr; }
     int get_show_y() const { return show_y_; }
     bool is_dragging() const { return dragging_; }
+
+protected:
+    // The lines' pieces in order, then the component's show list from the top.
+    clib::ref_ptr<sbase> choose_drop_child(sbase* item, touch_list& touches) override;
 
 private:
     srichbox_line* new_line();
