@@ -1,8 +1,10 @@
 #include "core/file_db.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -202,6 +204,23 @@ file_page* file_chunk::get_page(std::uint64_t index) {
     return p;
 }
 
+namespace {
+
+// Reads n bytes at offset of the descriptor into dst; false on an error or a short file.
+bool read_at(int fd, char* dst, std::uint64_t n, std::uint64_t offset) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, dst, std::size_t(n), off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        dst += got;
+        offset += std::uint64_t(got);
+        n -= std::uint64_t(got);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::uint64_t file_chunk::get_data(const file_des& des, std::uint64_t offset, std::uint64_t length,
                                    char*& dst) {
     if (offset > des.size) return 0;
@@ -210,13 +229,28 @@ std::uint64_t file_chunk::get_data(const file_des& des, std::uint64_t offset, st
     std::uint64_t pos = des.offset + offset;
     const std::uint64_t end = pos + length;
     std::uint64_t copied = 0;
+    // A page some user holds is read through its mapping; any other part is read from the file with
+    // pread, which costs no mapping to set up and tear down.
     while (pos < end) {
-        file_page* page = get_page(pos / page_size);
-        std::uint64_t in_page = pos % page_size;
-        const unsigned char* src = page ? page->get_data(in_page) : nullptr;
-        if (!src) break;
-        std::uint64_t n = std::min(end - pos, page->get_length() - in_page);
-        std::memcpy(dst, src, std::size_t(n));
+        const std::uint64_t index = pos / page_size;
+        const std::uint64_t in_page = pos % page_size;
+        std::uint64_t n = std::min(end - pos, page_size - in_page);
+        ref_ptr<file_page> held;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = pages_.find(index);
+            if (it != pages_.end()) held = it->second;
+        }
+        ref_ptr<file_util::gfile_map> map;
+        if (!held) held = ref_ptr<file_page>::adopt(db_->find_held_page(index, map));
+        if (held) {
+            const unsigned char* src = held->get_data(in_page);
+            if (!src) break;
+            n = std::min(n, held->get_length() - in_page);
+            std::memcpy(dst, src, std::size_t(n));
+        } else if (!map || !read_at(map->get_fd(), dst, n, pos)) {
+            break;
+        }
         dst += n;
         pos += n;
         copied += n;
@@ -256,12 +290,12 @@ bool file_read_db::load(const char* name) {
 
     dispose();
     name_ = name;
-    map_ = map;
     file_size_ = std::uint64_t(real);
     page_size_ = file_util::gfile_map::get_page_size();
     page_count_ = (file_size_ + page_size_ - 1) / page_size_;
     {
         std::lock_guard<std::mutex> lock(page_mutex_);
+        map_ = map;
         pages_.assign(std::size_t(page_count_), nullptr);
     }
     bool ok = false;
@@ -358,6 +392,15 @@ file_page* file_read_db::get_page(std::uint64_t index) {
     return page;
 }
 
+file_page* file_read_db::find_held_page(std::uint64_t index, ref_ptr<file_util::gfile_map>& map) {
+    std::lock_guard<std::mutex> lock(page_mutex_);
+    map = map_;
+    if (index >= pages_.size()) return nullptr;
+    file_page* page = pages_[std::size_t(index)];
+    if (page) page->add_ref();
+    return page;
+}
+
 void file_read_db::remove_page(file_page* page) {
     if (disposing_) return;
     std::uint64_t i = page->get_page_index();
@@ -399,8 +442,8 @@ void file_read_db::dispose() {
         pages_.clear();
         pages_.shrink_to_fit();
         disposing_ = false;
+        map_.reset();
     }
-    map_.reset();
     page_count_ = 0;
     file_size_ = 0;
     header_ = file_db_header();

@@ -192,6 +192,10 @@ public:
 
 private:
     friend class file_page;
+    friend class file_chunk;
+    // For a copying read: the page at index with a reference added when some user holds it (its
+    // mapping serves the read), else 0; map is the open file either way (null when none is).
+    file_page* find_held_page(std::uint64_t index, ref_ptr<file_util::gfile_map>& map);
     // Called with the page lock held by a page whose last reference is going.
     void remove_page(file_page* page);
     bool read_table();

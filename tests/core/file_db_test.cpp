@@ -270,4 +270,54 @@ TEST_F(file_db_test, file_cut_after_loading_reads_short) {
     EXPECT_EQ(clib::file_util::fsize("cut/copy", false), -1);
 }
 
+// A copying read takes the bytes from the file unless a user holds the page (then from its mapping):
+// both give the same bytes for entries inside one page, across a page boundary and for partial reads.
+TEST_F(file_db_test, copying_reads_agree_with_and_without_held_pages) {
+    const std::uint32_t page = clib::file_util::gfile_map::get_page_size();
+    const entry_list files = {{"small", pattern_bytes(300, 2)},
+                              {"wide", pattern_bytes(page + 500, 3)},
+                              {"tail", pattern_bytes(70, 4)}};
+    save("db/copies", files);
+    auto db = load("db/copies");
+    ASSERT_TRUE(db);
+    struct read_case {
+        const char* name;
+        std::uint64_t offset, length;
+    };
+    const read_case cases[] = {
+        {"small", 0, 300},       {"small", 10, 50}, {"small", 290, 100}, {"wide", 0, page + 500},
+        {"wide", page - 20, 40}, {"wide", 7, page}, {"tail", 0, 70},     {"tail", 70, 5},
+    };
+    auto read_part = [&](const read_case& c) {
+        auto entry = ref_ptr<clib::file_chunk_wrap>::adopt(db->get_chunk_wrap(c.name));
+        std::vector<char> out(std::size_t(c.length) + 1, '#');
+        char* dst = out.data();
+        out.resize(std::size_t(entry->get_data(c.offset, c.length, dst)));
+        return out;
+    };
+    auto expected = [&](const read_case& c) {
+        for (const auto& f : files)
+            if (f.first == c.name) {
+                const std::size_t from = std::min<std::size_t>(std::size_t(c.offset), f.second.size());
+                const std::size_t to = std::min<std::size_t>(from + std::size_t(c.length), f.second.size());
+                return std::vector<char>(f.second.begin() + std::ptrdiff_t(from),
+                                         f.second.begin() + std::ptrdiff_t(to));
+            }
+        return std::vector<char>();
+    };
+    for (const read_case& c : cases)
+        EXPECT_EQ(read_part(c), expected(c)) << c.name << " from " << c.offset << " unheld";
+    // Hold every page and map it: the same reads now come from the mappings.
+    std::vector<ref_ptr<clib::file_page>> held;
+    for (std::uint64_t i = 0;; ++i) {
+        clib::file_page* p = db->get_page(i);
+        if (!p) break;
+        held.push_back(ref_ptr<clib::file_page>::adopt(p));
+        ASSERT_NE(p->get_data(0), nullptr);
+    }
+    ASSERT_GE(held.size(), 2u);
+    for (const read_case& c : cases)
+        EXPECT_EQ(read_part(c), expected(c)) << c.name << " from " << c.offset << " held";
+}
+
 }  // namespace
