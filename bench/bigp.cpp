@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int entry_count = 1000;
+// BENCH_BIGP_ENTRIES sets the number of entries (1,000).
+const int entry_count = int(bench::env_size("BENCH_BIGP_ENTRIES", 1000));
 
 struct fixture {
     std::string root;

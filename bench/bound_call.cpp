@@ -1,6 +1,7 @@
 // A bound method call from Lua (one object, two numbers) through the binding layer's generated function,
-// against a bare lua_CFunction that checks and converts the same arguments by hand and does the same work.
-// Both run the same Lua loop of 1,000 calls per iteration.
+// against a bare lua_CFunction that checks and converts the same arguments by hand and does the same work,
+// called as a method too: the baseline object's metatable has a plain __index table holding it. Both run
+// the same Lua loop (BENCH_BOUND_CALLS calls per iteration, 1,000).
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio.h"
@@ -46,9 +47,9 @@ int bare_add(lua_State* L) {
     return 1;
 }
 
-// The bound call goes through the method lookup of the class metatable, as scripts call methods.
-const char bound_loop[] = "local o = ... for i = 1, 1000 do o:add(i, 2) end";
-const char bare_loop[] = "local o, f = ... for i = 1, 1000 do f(o, i, 2) end";
+// Both calls go through a method lookup on the object's metatable, as scripts call methods.
+const char call_loop[] = "local o, n = ... for i = 1, n do o:add(i, 2) end";
+const int calls = int(bench::env_size("BENCH_BOUND_CALLS", 1000));
 
 void run_loop(benchmark::State& state, bool bound) {
     lua_State* L = luaL_newstate();
@@ -63,20 +64,31 @@ void run_loop(benchmark::State& state, bool bound) {
     open_module(L, m);
     auto* c = new benchcall::counter;
     push_adopt(L, c);
+    if (!bound) {
+        // The same object under a plain metatable: { __index = { add = bare_add } }.
+        auto* b = static_cast<bound_object*>(lua_newuserdata(L, sizeof(bound_object)));
+        *b = *static_cast<bound_object*>(lua_touserdata(L, -2));
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushcfunction(L, &bare_add);
+        lua_setfield(L, -2, "add");
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+    }
     int object = lua_gettop(L);
-    luaL_loadstring(L, bound ? bound_loop : bare_loop);
+    luaL_loadstring(L, call_loop);
     int chunk = lua_gettop(L);
     for (auto _ : state) {
         lua_pushvalue(L, chunk);
         lua_pushvalue(L, object);
-        lua_pushcfunction(L, &bare_add);
+        lua_pushinteger(L, calls);
         if (lua_pcall(L, 2, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             break;
         }
     }
     benchmark::DoNotOptimize(c->total);
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * calls);
     lua_close(L);
 }
 

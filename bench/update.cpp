@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr std::size_t file_size = 20u << 20;
+// BENCH_UPDATE_MIB sets the size of the update in MiB (20).
+const std::size_t file_size = bench::env_size("BENCH_UPDATE_MIB", 20) << 20;
 const char* const name = "res/bundle.bin";
 
 std::string make_file() {

@@ -16,6 +16,22 @@ const char* const methods_key = ".fn";
 const char* const record_key = ".record";
 const char* const type_fn_name = "swrap_type";
 const char* const equal_fn_name = "swrap_equal";
+// The address whose light userdata keys the marker in every metatable of ours, next to the named field
+// scripts see: a lookup by it costs no string hashing.
+const char marker_tag = 0;
+
+void push_marker_key(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&marker_tag));
+}
+
+// Marks the metatable at the top of the stack as ours.
+void mark_ours(lua_State* L) {
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, marker_key);
+    push_marker_key(L);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+}
 
 // Pushes the registry table stored under key, creating it when absent.
 void push_registry_table(lua_State* L, const char* key) {
@@ -48,26 +64,24 @@ void push_plain_metatable(lua_State* L) {
     if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_pushboolean(L, 1);
-    lua_setfield(L, -2, marker_key);
+    mark_ours(L);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, plain_meta_key);
 }
 
-// Member lookup: attribute getter, then method, else nothing. Upvalue 1 is the class metatable.
+// Member lookup: attribute getter, then method, else nothing. Upvalue 1 is the getter table, upvalue 2
+// the method table. A class without getters has the method table itself as __index.
 int member_index(lua_State* L) {
-    lua_getfield(L, lua_upvalueindex(1), getters_key);
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    lua_rawget(L, lua_upvalueindex(1));
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
         lua_call(L, 1, 1);
         return 1;
     }
-    lua_pop(L, 2);
-    lua_getfield(L, lua_upvalueindex(1), methods_key);
+    lua_pop(L, 1);
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    lua_rawget(L, lua_upvalueindex(2));
     if (lua_isfunction(L, -1)) return 1;
     return 0;
 }
@@ -147,8 +161,7 @@ void register_class(lua_State* L, int module_table, const class_record& cls) {
     }
     lua_newtable(L);
     int mt = lua_gettop(L);
-    lua_pushboolean(L, 1);
-    lua_setfield(L, mt, marker_key);
+    mark_ours(L);
     lua_pushstring(L, cls.name);
     lua_setfield(L, mt, name_key);
     lua_pushlightuserdata(L, const_cast<class_record*>(&cls));
@@ -160,9 +173,6 @@ void register_class(lua_State* L, int module_table, const class_record& cls) {
     lua_newtable(L);
     lua_setfield(L, mt, methods_key);
     lua_pushvalue(L, mt);
-    lua_pushcclosure(L, member_index, 1);
-    lua_setfield(L, mt, "__index");
-    lua_pushvalue(L, mt);
     lua_pushcclosure(L, member_newindex, 1);
     lua_setfield(L, mt, "__newindex");
     lua_pushcfunction(L, default_collector);
@@ -173,6 +183,19 @@ void register_class(lua_State* L, int module_table, const class_record& cls) {
     lua_setfield(L, -2, cls.name);
     lua_pop(L, 1);
     fill_members(L, mt, cls);
+    // Without getters (own or inherited) a member lookup is a plain table lookup of the methods.
+    lua_getfield(L, mt, getters_key);
+    lua_pushnil(L);
+    const bool has_getters = lua_next(L, -2) != 0;
+    if (has_getters) lua_pop(L, 2);
+    if (has_getters) {
+        lua_getfield(L, mt, methods_key);
+        lua_pushcclosure(L, member_index, 2);
+    } else {
+        lua_pop(L, 1);
+        lua_getfield(L, mt, methods_key);
+    }
+    lua_setfield(L, mt, "__index");
     lua_pop(L, 1);
 }
 
@@ -215,7 +238,8 @@ bound_object* to_bound(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
     if (lua_objlen(L, index) != sizeof(bound_object)) return nullptr;
     if (!lua_getmetatable(L, index)) return nullptr;
-    lua_getfield(L, -1, marker_key);
+    push_marker_key(L);
+    lua_rawget(L, -2);
     bool ours = lua_toboolean(L, -1) != 0;
     lua_pop(L, 2);
     return ours ? static_cast<bound_object*>(lua_touserdata(L, index)) : nullptr;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -299,15 +300,14 @@ struct arg_kind<
         std::is_unsigned_v<T> && std::is_integral_v<T> && sizeof(T) <= 4;
     static const char* text() { return integer_text<T>(); }
     static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
-    static bool negative(lua_State* L, int i) {
-        if constexpr (is_unsigned_checked) {
-            double d = lua_tonumber(L, i);
-            return !(d >= 0);
-        }
+    static bool negative(lua_State* L, int i) { return negative_number(lua_tonumber(L, i)); }
+    static T get(lua_State* L, int i) { return from_number(lua_tonumber(L, i)); }
+    // The same on a number already read from the stack.
+    static bool negative_number(double d) {
+        if constexpr (is_unsigned_checked) return !(d >= 0);
         return false;
     }
-    static T get(lua_State* L, int i) {
-        double d = lua_tonumber(L, i);
+    static T from_number(double d) {
         if constexpr (std::is_floating_point_v<T>) {
             return static_cast<T>(d);
         } else if constexpr (sizeof(T) == 8 &&
@@ -322,6 +322,12 @@ struct arg_kind<
             return static_cast<T>(to_uint32(d));
         }
     }
+};
+
+// An argument kind read as one number: its check takes the number once and the conversion uses it.
+template <class T>
+concept number_arg = requires(double d) {
+    arg_kind<T>::from_number(d);
 };
 
 // Only an enumeration with a fixed underlying type takes any number a script passes; without one, a
@@ -503,7 +509,8 @@ struct operation {
     static int call(lua_State* L) {
         int got = lua_gettop(L);
         if (got != arity) raise_count(L, op, arity, arity, got);
-        int bad = first_bad_kind(L, std::make_index_sequence<arity>());
+        numbers n{};
+        int bad = first_bad_kind(L, n, std::make_index_sequence<arity>());
         if (bad) {
             // A method's own object may not be nil: it is refused as a kind failure.
             raise_kind(L, op, bad, bad_text(bad, std::make_index_sequence<arity>()), bad);
@@ -513,15 +520,16 @@ struct operation {
         if (bad_object)
             raise_kind(L, sym, bad_object, bad_text(bad_object, std::make_index_sequence<arity>()),
                        bad_object);
-        if (any_negative(L, std::make_index_sequence<arity>())) raise_negative(L);
-        convert_values(L, values, std::make_index_sequence<arity>());
+        if (any_negative(L, n, std::make_index_sequence<arity>())) raise_negative(L);
+        convert_values(L, values, n, std::make_index_sequence<arity>());
         return invoke(L, values, std::make_index_sequence<arity>());
     }
 
 private:
     template <std::size_t... I>
     static bool matches_each(lua_State* L, std::index_sequence<I...>) {
-        if (first_bad_kind(L, std::index_sequence<I...>())) return false;
+        numbers n{};
+        if (first_bad_kind(L, n, std::index_sequence<I...>())) return false;
         args values{};
         return convert_objects(L, values, std::index_sequence<I...>()) == 0;
     }
@@ -531,19 +539,31 @@ private:
         (out.push_back(static_cast<int>(arg_kind<arg_t<I>>::rank)), ...);
     }
 
+    // The numbers of the number arguments, each read from the stack once by its kind check.
+    using numbers = std::array<double, arity ? arity : 1>;
+
     template <std::size_t I>
-    static bool kind_ok(lua_State* L) {
+    static bool kind_ok(lua_State* L, [[maybe_unused]] numbers& n) {
         int idx = static_cast<int>(I) + 1;
         if constexpr (SelfFirst && I == 0) {
             if (lua_isnil(L, idx)) return false;
         }
-        return arg_kind<arg_t<I>>::check(L, idx);
+        if constexpr (number_arg<arg_t<I>>) {
+            // lua_tonumber answers 0 for what is not a number, so only a 0 needs the check.
+            const double d = lua_tonumber(L, idx);
+            if (d == 0 && !lua_isnumber(L, idx)) return false;
+            n[I] = d;
+            return true;
+        } else {
+            return arg_kind<arg_t<I>>::check(L, idx);
+        }
     }
 
     template <std::size_t... I>
-    static int first_bad_kind([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    static int first_bad_kind([[maybe_unused]] lua_State* L, [[maybe_unused]] numbers& n,
+                              std::index_sequence<I...>) {
         int bad = 0;
-        ((bad == 0 && !kind_ok<I>(L) ? (bad = static_cast<int>(I) + 1) : 0), ...);
+        ((bad == 0 && !kind_ok<I>(L, n) ? (bad = static_cast<int>(I) + 1) : 0), ...);
         return bad;
     }
 
@@ -576,29 +596,29 @@ private:
     }
 
     template <std::size_t I>
-    static bool negative(lua_State* L) {
-        if constexpr (!is_object_arg<arg_t<I>>::value && std::is_arithmetic_v<arg_t<I>> &&
-                      !std::is_same_v<arg_t<I>, bool> && !std::is_same_v<arg_t<I>, char>) {
-            return arg_kind<arg_t<I>>::negative(L, static_cast<int>(I) + 1);
-        }
+    static bool negative([[maybe_unused]] const numbers& n) {
+        if constexpr (number_arg<arg_t<I>>) return arg_kind<arg_t<I>>::negative_number(n[I]);
         return false;
     }
 
     template <std::size_t... I>
-    static bool any_negative([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
-        return (negative<I>(L) || ...);
+    static bool any_negative([[maybe_unused]] lua_State* L, [[maybe_unused]] const numbers& n,
+                             std::index_sequence<I...>) {
+        return (negative<I>(n) || ...);
     }
 
     template <std::size_t I>
-    static void convert_value(lua_State* L, args& values) {
-        if constexpr (!is_object_arg<arg_t<I>>::value)
+    static void convert_value(lua_State* L, args& values, [[maybe_unused]] const numbers& n) {
+        if constexpr (number_arg<arg_t<I>>)
+            std::get<I>(values) = arg_kind<arg_t<I>>::from_number(n[I]);
+        else if constexpr (!is_object_arg<arg_t<I>>::value)
             std::get<I>(values) = arg_kind<arg_t<I>>::get(L, static_cast<int>(I) + 1);
     }
 
     template <std::size_t... I>
     static void convert_values([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
-                               std::index_sequence<I...>) {
-        (convert_value<I>(L, values), ...);
+                               [[maybe_unused]] const numbers& n, std::index_sequence<I...>) {
+        (convert_value<I>(L, values, n), ...);
     }
 
     template <std::size_t... I>

@@ -356,6 +356,24 @@ TEST_F(swrap_test, inheritance_overriding_and_members) {
     EXPECT_EQ(run("toy.added = 'yes' return toy.added"), "yes");
 }
 
+TEST_F(swrap_test, only_our_metatables_make_a_bound_object) {
+    set_global("b", new toy::base);
+    EXPECT_EQ(run("return getmetatable(b)['.swrap']"), "true") << "scripts still see the marker field";
+    // A userdata of a bound object's size under a foreign metatable that merely has the marker field.
+    auto* fake = static_cast<swrap::bound_object*>(lua_newuserdata(L, sizeof(swrap::bound_object)));
+    fake->type = reinterpret_cast<swrap::type_record*>(std::uintptr_t(0x10));
+    fake->own = 0;
+    fake->object = reinterpret_cast<void*>(std::uintptr_t(0x20));
+    lua_newtable(L);
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, ".swrap");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "fake");
+    EXPECT_EQ(run("return swrap_type(fake)"), "userdata (unknown type)");
+    EXPECT_EQ(run("return b.echo_u(fake, 1)"),
+              "ERR:Error in base_echo_u (arg 1), expected 'toy::base *' got 'userdata (unknown type)'");
+}
+
 TEST_F(swrap_test, two_pushes_are_two_values_of_one_object) {
     auto* b = new toy::base;
     set_global("b", b);
