@@ -1,9 +1,11 @@
 // A 20 MiB resource update through the whole path, against copying the same bytes from file to file.
 // BM_update: the updater asks the sample update server (same process, loopback) for a zlib-compressed
 // file, receives it in pieces, checks it, unpacks it and stores it under its hashed write path.
-// BM_file_copy: the 20 MiB file copied to another file with plain reads and writes. The "ratio" line
+// BM_file_copy: the 20 MiB file copied to another file with plain reads and writes, then made durable
+// with fdatasync as the updater makes its stored files. The "ratio" line
 // is the update's time over the copy's.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -109,6 +111,8 @@ void BM_file_copy(benchmark::State& state) {
         std::size_t n;
         while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
             std::fwrite(buffer.data(), 1, n, out);
+        std::fflush(out);
+        ::fdatasync(fileno(out));
         std::fclose(in);
         std::fclose(out);
     }
