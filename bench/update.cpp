@@ -5,8 +5,8 @@
 // with fdatasync as the updater makes its stored files. The "ratio" line
 // is the update's time over the copy's.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

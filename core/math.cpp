@@ -2,9 +2,10 @@
 
 // libmd's MD5 header (the system's <md5.h>).
 #include <md5.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
-#include <boost/crc.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -182,9 +183,16 @@ std::uint32_t hash_value(const clib::string& text) {
 }
 
 std::uint32_t crc(const void* data, std::size_t length) {
-    boost::crc_32_type c;
-    if (data && length) c.process_bytes(data, length);
-    return c.checksum();
+    // zlib's CRC-32 is the same checksum as Boost's crc_32_type, computed several bytes at a time.
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    const auto* p = static_cast<const Bytef*>(data);
+    while (data && length) {
+        const uInt n = uInt(std::min<std::size_t>(length, 1u << 30));
+        c = ::crc32(c, p, n);
+        p += n;
+        length -= n;
+    }
+    return std::uint32_t(c);
 }
 
 int gen_uuid(clib::string& out) {

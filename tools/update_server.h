@@ -169,16 +169,21 @@ private:
         }
         served_file& f = it->second;
         ++f.requests;
-        std::string bytes = f.container;
-        unsigned announced = unsigned(bytes.size());
+        // The container is sent from where it is kept; only a spoiled one is a copy of its own.
+        transfer t{key, &f.container, {}, 0, offset};
         if (f.spoil != fault_none && f.spoil_count != 0) {
             if (f.spoil_count > 0) --f.spoil_count;
-            spoil(bytes, f.spoil);
+            t.own = f.container;
+            spoil(t.own, f.spoil);
+            t.source = &t.own;
         }
+        unsigned announced = unsigned(t.bytes().size());
         const unsigned id = ++file_id_;
         send(s, supdate::msg_file_start,
              {clib::sio_data(key), clib::sio_data(announced), clib::sio_data(id)});
-        transfers_[s] = transfer{key, std::move(bytes), id, offset};
+        t.id = id;
+        transfer& placed = transfers_[s] = std::move(t);
+        if (placed.source != &f.container) placed.source = &placed.own;
         send_pieces(s);
     }
 
@@ -187,8 +192,9 @@ private:
         auto it = transfers_.find(s);
         if (it == transfers_.end()) return;
         transfer& t = it->second;
-        for (unsigned k = 0; k < std::max(1u, burst) && t.at < t.bytes.size(); ++k) {
-            const unsigned n = unsigned(std::min<std::size_t>(piece, t.bytes.size() - t.at));
+        const std::string& bytes = t.bytes();
+        for (unsigned k = 0; k < std::max(1u, burst) && t.at < bytes.size(); ++k) {
+            const unsigned n = unsigned(std::min<std::size_t>(piece, bytes.size() - t.at));
             auto p = clib::ref_ptr<clib::npackage>::adopt(s->create_package());
             auto h = clib::ref_ptr<clib::npackage_header>::adopt(s->create_package_header());
             h->message_id = supdate::msg_file_data;
@@ -197,7 +203,7 @@ private:
             clib::sio_data(t.id).serializ(p.get());
             clib::sio_data(unsigned(t.at)).serializ(p.get());
             clib::sio_data(n).serializ(p.get());
-            clib::sio_data::serializ_data_ex(p.get(), t.bytes.data() + t.at, n);
+            clib::sio_data::serializ_data_ex(p.get(), bytes.data() + t.at, n);
             if (!s->send(p.get())) {
                 transfers_.erase(it);
                 return;
@@ -210,7 +216,7 @@ private:
                 return;
             }
         }
-        if (t.at < t.bytes.size()) return;
+        if (t.at < bytes.size()) return;
         send(s, supdate::msg_file_complete, {clib::sio_data(t.key), clib::sio_data(0u), clib::sio_data(0)});
         transfers_.erase(it);
     }
@@ -238,9 +244,11 @@ private:
 
     struct transfer {
         std::string key;
-        std::string bytes;
+        const std::string* source = nullptr;  // the served container, or own when spoiled
+        std::string own;
         unsigned id = 0;
         std::size_t at = 0;
+        const std::string& bytes() const { return *source; }
     };
 
     clib::ref_ptr<clib::server> server_;
