@@ -301,13 +301,21 @@ script_engine* script_engine_manager::get_engine(const char* name) {
     return made.first->second.get();
 }
 
+script_engine* script_engine_manager::make_app_engine() {
+    return app_ = get_engine(app_script_engine_name);
+}
+
 int script_engine_manager::release(const char* name) {
     auto found = engines_.find(std::string_view(name ? name : ""));
-    if (found != engines_.end()) engines_.erase(found);
+    if (found != engines_.end()) {
+        if (found->second.get() == app_) app_ = nullptr;
+        engines_.erase(found);
+    }
     return 0;
 }
 
 int script_engine_manager::release_all() {
+    app_ = nullptr;
     engines_.clear();
     return 1;
 }

@@ -121,6 +121,8 @@ class script_engine_manager {
 public:
     // The engine of that name, made (without a state) when absent; never null.
     script_engine* get_engine(const char* name);
+    // get_engine(app_script_engine_name), kept at hand until that engine is released.
+    script_engine* app_engine() { return app_ ? app_ : make_app_engine(); }
     // Closes and destroys that engine; 0.
     int release(const char* name);
     // Closes and destroys every engine; 1.
@@ -132,7 +134,10 @@ private:
     using engine_map =
         std::map<clib::string, std::unique_ptr<script_engine>, std::less<>,
                  memory_allocator<std::pair<const clib::string, std::unique_ptr<script_engine>>>>;
+    script_engine* make_app_engine();
+
     engine_map engines_;
+    script_engine* app_ = nullptr;
 };
 
 // The engine the game runs in.

@@ -21,8 +21,10 @@ bool resolve(lua_State* L, const char* name) {
     int table = LUA_GLOBALSINDEX;
     const char* part = name;
     for (;;) {
-        const char* dot = std::strchr(part, '.');
-        std::size_t length = dot ? std::size_t(dot - part) : std::strlen(part);
+        const char* dot = part;
+        while (*dot && *dot != '.') ++dot;
+        const std::size_t length = std::size_t(dot - part);
+        if (!*dot) dot = nullptr;
         bool found = length > 0;
         if (found) {
             script_get_field(L, table, part, length);
@@ -45,8 +47,7 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
                           const script_callback_endings& endings, bool* reached) {
     if (reached) *reached = false;
     if (!name) return false;
-    lua_State* L =
-        singleton<script_engine_manager>::get_instance().get_engine(app_script_engine_name)->get_vm();
+    lua_State* L = singleton<script_engine_manager>::get_instance().app_engine()->get_vm();
     if (!L) return false;
     int height = lua_gettop(L);
     if (!resolve(L, name)) {
