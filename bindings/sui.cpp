@@ -3,6 +3,7 @@
 #include "bindings/sabstract.h"
 #include "bindings/sbase.h"
 #include "bindings/sfont_util.h"
+#include "bindings/simage.h"
 #include "bindings/slabel.h"
 #include "bindings/smanager.h"
 #include "bindings/swrap.h"
@@ -35,7 +36,7 @@ kind_class bound_as() {
 const kind_class& class_of(sui::sui_type kind) {
     static const kind_class table[sui::sui_type_end] = {
         {},                       // 0
-        {},                       // 1 image: simage
+        bound_as<sui::simage>(),  // 1 image: simage
         bound_as<sui::slabel>(),  // 2 label: slabel
         {},                       // 3 line: sline
         {},                       // 4 progress: sprogress
@@ -68,7 +69,7 @@ const sui_module_row* sui_module_order(std::size_t& count) {
         {"sabstract", &luaopen_sabstract},
         {"sbase", &luaopen_sbase},
         {"scircle", nullptr},
-        {"simage", nullptr},
+        {"simage", &luaopen_simage},
         {"slabel", &luaopen_slabel},
         {"srectangle", nullptr},
         {"stextbox", nullptr},

@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         open({&swrap::luaopen_sui});
-        w = new test_widgets::box(&deaths);
+        w = new test_widgets::box(&deaths, sui::sui_type_custom);
         ASSERT_EQ(swrap::lua_push_sbase(engine->get_vm(), w), 1);
         lua_setglobal(engine->get_vm(), "w");
         w->del_ref();  // the script's object holds the widget alone

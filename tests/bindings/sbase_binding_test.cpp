@@ -33,14 +33,14 @@ protected:
 };
 
 TEST_F(sbase_binding_test, find_splits_the_path_and_pushes_what_it_finds) {
-    auto* root = new test_widgets::container();
-    auto* a = new test_widgets::container();
+    auto* root = new test_widgets::container(nullptr, sui::sui_type_custom);
+    auto* a = new test_widgets::container(nullptr, sui::sui_type_custom);
     auto* b = new sui::slabel();
     a->set_name("a");
     b->set_name("b");
     root->add(a);
     a->add(b);
-    auto* twelve = new test_widgets::box();
+    auto* twelve = new test_widgets::box(nullptr, sui::sui_type_custom);
     twelve->set_name("12");
     root->add(twelve);
     twelve->del_ref();
@@ -89,7 +89,7 @@ TEST_F(sbase_binding_test, find_splits_the_path_and_pushes_what_it_finds) {
 
 TEST_F(sbase_binding_test, the_parent_function_pushes_the_most_derived_class_and_the_method_sbase) {
     give("l", new sui::slabel());
-    give("c", new test_widgets::box());
+    give("c", new test_widgets::box(nullptr, sui::sui_type_custom));
     EXPECT_EQ(run(R"(
         eq(sbase.get_parent(c), nil, 'none yet')
         eq(sbase.get_parent(nil), nil, 'nil')
@@ -112,7 +112,7 @@ TEST_F(sbase_binding_test, the_parent_function_pushes_the_most_derived_class_and
 
 TEST_F(sbase_binding_test, a_child_kept_after_its_container_dies_has_no_parent) {
     auto* comp = new sui::scomponent();
-    auto* child = new test_widgets::box();
+    auto* child = new test_widgets::box(nullptr, sui::sui_type_custom);
     ASSERT_TRUE(comp->add(0, child));
     give("b", child);
     give("root", comp);
@@ -123,8 +123,8 @@ TEST_F(sbase_binding_test, a_child_kept_after_its_container_dies_has_no_parent) 
 }
 
 TEST_F(sbase_binding_test, the_box_in_the_managers_space) {
-    auto* parent = new test_widgets::container();
-    auto* child = new test_widgets::box();
+    auto* parent = new test_widgets::container(nullptr, sui::sui_type_custom);
+    auto* child = new test_widgets::box(nullptr, sui::sui_type_custom);
     parent->place(100, 50, 200, 200);
     parent->set_scale(2, 2);
     child->place(10, 20, 30, 15);
@@ -140,7 +140,7 @@ TEST_F(sbase_binding_test, the_box_in_the_managers_space) {
 }
 
 TEST_F(sbase_binding_test, names_callbacks_frames_and_values) {
-    auto* w = new test_widgets::box();
+    auto* w = new test_widgets::box(nullptr, sui::sui_type_custom);
     w->add_ref();
     give("b", w);
     ASSERT_EQ(run(R"(
@@ -155,7 +155,7 @@ TEST_F(sbase_binding_test, names_callbacks_frames_and_values) {
         eq(err(b.next_frame, b, 1, 2),
            "Wrong arguments for overloaded function 'sbase_next_frame'\n  Possible C/C++ prototypes are:\n" ..
            "    sui::sbase::next_frame()\n    sui::sbase::next_frame(unsigned int)\n")
-        eq(b:get_type(), sbase.sui_type_image, 'kind')
+        eq(b:get_type(), sbase.sui_type_custom, 'kind')
         b:set_script_end('on_end')
     )"),
               "");

@@ -157,7 +157,7 @@ TEST_F(smanager_binding_test, down_lib_fetches_once_reports_progress_then_reads)
 }
 
 TEST_F(smanager_binding_test, the_getters_references_are_given_back_on_collection) {
-    auto* w = new test_widgets::box();
+    auto* w = new test_widgets::box(nullptr, sui::sui_type_custom);
     ASSERT_EQ(swrap::lua_push_sbase(engine->get_vm(), w), 1);
     lua_setglobal(engine->get_vm(), "w");
     collect();

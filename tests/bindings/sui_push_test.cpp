@@ -8,6 +8,7 @@
 
 #include "bindings/sui.h"
 #include "bindings/swrap.h"
+#include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/smanager.h"
 #include "tests/bindings/service_script.h"
@@ -73,7 +74,7 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
         const char* cls;
     } rows[] = {
         {sui::sui_type_label, "sui::slabel *"},
-        {sui::sui_type_image, "sui::sbase *"},
+        {sui::sui_type_image, "sui::simage *"},
         {sui::sui_type_checkbox, "sui::sbase *"},
         {sui::sui_type_custom, "sui::sbase *"},
         {sui::sui_type_placeholder, "sui::sbase *"},
@@ -83,8 +84,9 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
         {static_cast<sui::sui_type>(-1), "sui::sbase *"},
     };
     for (const row& r : rows) {
-        sui::sbase* w = r.kind == sui::sui_type_label ? static_cast<sui::sbase*>(new sui::slabel())
-                                                      : new test_widgets::box(nullptr, r.kind);
+        sui::sbase* w = r.kind == sui::sui_type_label   ? new sui::slabel()
+                        : r.kind == sui::sui_type_image ? static_cast<sui::sbase*>(new sui::simage())
+                                                        : new test_widgets::box(nullptr, r.kind);
         ASSERT_EQ(put("w", w), 1);
         EXPECT_EQ(run(std::string("eq(swrap_type(w), '") + r.cls + "', 'class')"), "") << r.kind;
         EXPECT_EQ(w->get_ref(), 2) << r.kind;
@@ -128,7 +130,7 @@ TEST_F(sui_push_test, null_and_a_widget_not_of_its_kinds_class) {
 
 TEST_F(sui_push_test, classes_answer_their_bases_methods_only) {
     ASSERT_EQ(put("l", new sui::slabel()), 1);
-    sui::sbase* w = new test_widgets::box();
+    sui::sbase* w = new test_widgets::box(nullptr, sui::sui_type_custom);
     ASSERT_EQ(put("b", w), 1);
     w->del_ref();  // the script's object holds it alone
     EXPECT_EQ(run(R"(
