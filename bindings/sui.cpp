@@ -1,6 +1,7 @@
 #include "bindings/sui.h"
 
 #include "bindings/sabstract.h"
+#include "bindings/sani_mgr.h"
 #include "bindings/sbase.h"
 #include "bindings/sfont_util.h"
 #include "bindings/simage.h"
@@ -77,7 +78,7 @@ const sui_module_row* sui_module_order(std::size_t& count) {
         {"sbutton", nullptr},
         {"scheckbox", nullptr},
         {"sanimation", nullptr},
-        {"sani_mgr", nullptr},
+        {"sani_mgr", &luaopen_sani_mgr},
         {"sline", nullptr},
         {"slist", nullptr},
         {"slistview", nullptr},
