@@ -111,6 +111,7 @@ TEST_F(widgets_binding_test, label_values_from_lua) {
         eq(l:get_font_color(), 4294967295, 'colour') eq(l:get_border_color(), 0, 'border')
         eq(l:get_border_weight(), 0.800000011920929, 'weight') eq(l:get_layout(), 33, 'layout')
         eq(l:get_is_multiline(), false, 'lines')
+        eq(l:get_filter_by_scene(), true, 'culled by scene') eq(l:get_filter_by_screen(), false, 'not by screen')
         l:set_font_color(-1) eq(l:get_font_color(), 4294967295, 'signed colour')
         l:set_border_color(0xFF000000) eq(l:get_border_color(), 4278190080, 'opaque black')
         l:set_font_color(0/0) eq(l:get_font_color(), 0, 'NaN')
@@ -145,6 +146,20 @@ TEST_F(widgets_binding_test, a_colour_change_shows_next_frame_and_a_clear_outlin
     draw(l);
     EXPECT_EQ(ctx.pixel(14, 24), (rgba{0, 0, 255, 255}));
     EXPECT_EQ(ctx.pixel(14, 16), (rgba{255, 0, 0, 255})) << "an opaque outline";
+
+    // Layout flags are bits: in a fixed 40 x 20 box, 34 centres the glyph (x 25..34), 1 puts it left, and
+    // 0 (no bit) centres it as well.
+    struct row {
+        int layout;
+        int lit_x, dark_x;
+    } rows[] = {{34, 29, 15}, {1, 15, 29}, {0, 29, 15}};
+    ASSERT_EQ(run("l:set_border_color(0) l:set_width_height(40, 20)"), "");
+    for (const row& r : rows) {
+        ASSERT_EQ(run("l:set_layout(" + std::to_string(r.layout) + ")"), "");
+        draw(l);
+        EXPECT_EQ(ctx.pixel(r.lit_x, 22), (rgba{0, 0, 255, 255})) << r.layout;
+        EXPECT_EQ(ctx.pixel(r.dark_x, 22), (rgba{0, 0, 0, 0})) << r.layout;
+    }
 }
 
 TEST_F(widgets_binding_test, image_sizes_rectangles_and_files) {
