@@ -24,7 +24,10 @@ echo "=== format check ==="
 scripts/check-format
 run_preset default
 if [[ $quick -eq 0 ]]; then
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_preset asan
+    # intercept_tls_get_addr=0: the leak check's walk of dynamically loaded libraries' thread-local
+    # blocks trips over the GL driver's and crashes at exit when a test also ran the task worker.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        run_preset asan
     TSAN_OPTIONS=halt_on_error=1 run_preset tsan
     echo "=== fuzz build ==="
     cmake --preset fuzz >/dev/null
