@@ -25,6 +25,7 @@
 #include "net/supdate/update_manager.h"
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
+#include "sui/sanimation.h"
 #include "sui/smanager.h"
 #include "sui/sui_down.h"
 #include "sui/sui_frame.h"
@@ -185,6 +186,7 @@ void application::init_view() {
     if (scene_) scene_->add_child(&ui);
     ui.show_status();
     ui.init_event();
+    sui::click_ani::install();
     char version[32];
     std::snprintf(version, sizeof version, "version:%d", client_version);
     ui.show_version(version);
