@@ -3,10 +3,18 @@
 #include "bindings/sabstract.h"
 #include "bindings/sani_mgr.h"
 #include "bindings/sbase.h"
+#include "bindings/sbutton.h"
+#include "bindings/scheckbox.h"
+#include "bindings/scircle.h"
+#include "bindings/scomponent.h"
 #include "bindings/sfont_util.h"
 #include "bindings/simage.h"
 #include "bindings/slabel.h"
+#include "bindings/sline.h"
 #include "bindings/smanager.h"
+#include "bindings/srectangle.h"
+#include "bindings/srichbox.h"
+#include "bindings/stextbox.h"
 #include "bindings/swrap.h"
 #include "sui/sbase.h"
 #include "sui/sui_script.h"
@@ -36,26 +44,26 @@ kind_class bound_as() {
 // class is not bound yet, push as sbase.
 const kind_class& class_of(sui::sui_type kind) {
     static const kind_class table[sui::sui_type_end] = {
-        {},                       // 0
-        bound_as<sui::simage>(),  // 1 image: simage
-        bound_as<sui::slabel>(),  // 2 label: slabel
-        {},                       // 3 line: sline
-        {},                       // 4 progress: sprogress
-        {},                       // 5 animation: sanimation
-        {},                       // 6 component: scomponent
-        {},                       // 7 list: slist
-        {},                       // 8 list view: slistview
-        {},                       // 9 button: sbutton
-        {},                       // 10 text box: stextbox
-        {},                       // 11 circle: scircle
-        {},                       // 12 rectangle: srectangle
-        {},                       // 13 check box: scomponent, not scheckbox
-        {},                       // 14 track bar: strackbar
-        {},                       // 15 rich box: srichbox
-        {},                       // 16 custom: sbase
-        {},                       // 17 flop: sflop
-        {},                       // 18 conveyor: sconveyor
-        {},                       // 19 placeholder: sbase
+        {},                           // 0
+        bound_as<sui::simage>(),      // 1 image: simage
+        bound_as<sui::slabel>(),      // 2 label: slabel
+        bound_as<sui::sline>(),       // 3 line: sline
+        {},                           // 4 progress: sprogress
+        {},                           // 5 animation: sanimation
+        bound_as<sui::scomponent>(),  // 6 component: scomponent
+        {},                           // 7 list: slist
+        {},                           // 8 list view: slistview
+        bound_as<sui::sbutton>(),     // 9 button: sbutton
+        bound_as<sui::stextbox>(),    // 10 text box: stextbox
+        bound_as<sui::scircle>(),     // 11 circle: scircle
+        bound_as<sui::srectangle>(),  // 12 rectangle: srectangle
+        bound_as<sui::scomponent>(),  // 13 check box: scomponent, not scheckbox
+        {},                           // 14 track bar: strackbar
+        bound_as<sui::srichbox>(),    // 15 rich box: srichbox
+        {},                           // 16 custom: sbase
+        {},                           // 17 flop: sflop
+        {},                           // 18 conveyor: sconveyor
+        {},                           // 19 placeholder: sbase
     };
     static const kind_class plain{};
     int k = static_cast<int>(kind);
@@ -69,22 +77,22 @@ const sui_module_row* sui_module_order(std::size_t& count) {
     static const sui_module_row rows[] = {
         {"sabstract", &luaopen_sabstract},
         {"sbase", &luaopen_sbase},
-        {"scircle", nullptr},
+        {"scircle", &luaopen_scircle},
         {"simage", &luaopen_simage},
         {"slabel", &luaopen_slabel},
-        {"srectangle", nullptr},
-        {"stextbox", nullptr},
-        {"scomponent", nullptr},
-        {"sbutton", nullptr},
-        {"scheckbox", nullptr},
+        {"srectangle", &luaopen_srectangle},
+        {"stextbox", &luaopen_stextbox},
+        {"scomponent", &luaopen_scomponent},
+        {"sbutton", &luaopen_sbutton},
+        {"scheckbox", &luaopen_scheckbox},
         {"sanimation", nullptr},
         {"sani_mgr", &luaopen_sani_mgr},
-        {"sline", nullptr},
+        {"sline", &luaopen_sline},
         {"slist", nullptr},
         {"slistview", nullptr},
         {"sprogress", nullptr},
         {"strackbar", nullptr},
-        {"srichbox", nullptr},
+        {"srichbox", &luaopen_srichbox},
         {"sconveyor", nullptr},
         {"sflop", nullptr},
         {"sfont_util", &luaopen_sfont_util},

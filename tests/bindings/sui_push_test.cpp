@@ -8,9 +8,17 @@
 
 #include "bindings/sui.h"
 #include "bindings/swrap.h"
+#include "sui/sbutton.h"
+#include "sui/scheckbox.h"
+#include "sui/scircle.h"
+#include "sui/scomponent.h"
 #include "sui/simage.h"
 #include "sui/slabel.h"
+#include "sui/sline.h"
 #include "sui/smanager.h"
+#include "sui/srectangle.h"
+#include "sui/srichbox.h"
+#include "sui/stextbox.h"
 #include "tests/bindings/service_script.h"
 #include "tests/sui/test_widgets.h"
 
@@ -67,6 +75,34 @@ TEST_F(sui_push_test, modules_open_in_order_and_the_constants_are_in_sbase) {
               "");
 }
 
+// A widget of its kind's own native class (a plain test widget for the kinds pushed as sbase).
+sui::sbase* make(sui::sui_type kind) {
+    switch (kind) {
+        case sui::sui_type_label:
+            return new sui::slabel();
+        case sui::sui_type_image:
+            return new sui::simage();
+        case sui::sui_type_checkbox:
+            return new sui::scheckbox();
+        case sui::sui_type_line:
+            return new sui::sline();
+        case sui::sui_type_component:
+            return new sui::scomponent();
+        case sui::sui_type_button:
+            return new sui::sbutton();
+        case sui::sui_type_textbox:
+            return new sui::stextbox();
+        case sui::sui_type_circle:
+            return new sui::scircle();
+        case sui::sui_type_rectangle:
+            return new sui::srectangle();
+        case sui::sui_type_richbox:
+            return new sui::srichbox();
+        default:
+            return new test_widgets::box(nullptr, kind);
+    }
+}
+
 TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
     // Kinds whose class is bound push as it; the others (and any unknown value) as sbase.
     struct row {
@@ -75,7 +111,14 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
     } rows[] = {
         {sui::sui_type_label, "sui::slabel *"},
         {sui::sui_type_image, "sui::simage *"},
-        {sui::sui_type_checkbox, "sui::sbase *"},
+        {sui::sui_type_checkbox, "sui::scomponent *"},
+        {sui::sui_type_line, "sui::sline *"},
+        {sui::sui_type_component, "sui::scomponent *"},
+        {sui::sui_type_button, "sui::sbutton *"},
+        {sui::sui_type_textbox, "sui::stextbox *"},
+        {sui::sui_type_circle, "sui::scircle *"},
+        {sui::sui_type_rectangle, "sui::srectangle *"},
+        {sui::sui_type_richbox, "sui::srichbox *"},
         {sui::sui_type_custom, "sui::sbase *"},
         {sui::sui_type_placeholder, "sui::sbase *"},
         {sui::sui_type_start, "sui::sbase *"},
@@ -84,9 +127,7 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
         {static_cast<sui::sui_type>(-1), "sui::sbase *"},
     };
     for (const row& r : rows) {
-        sui::sbase* w = r.kind == sui::sui_type_label   ? new sui::slabel()
-                        : r.kind == sui::sui_type_image ? static_cast<sui::sbase*>(new sui::simage())
-                                                        : new test_widgets::box(nullptr, r.kind);
+        sui::sbase* w = make(r.kind);
         ASSERT_EQ(put("w", w), 1);
         EXPECT_EQ(run(std::string("eq(swrap_type(w), '") + r.cls + "', 'class')"), "") << r.kind;
         EXPECT_EQ(w->get_ref(), 2) << r.kind;
