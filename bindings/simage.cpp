@@ -51,7 +51,9 @@ swrap::class_record simage_class{
 
 swrap::module_decl simage_module() {
     swrap::module_decl m;
-    m.types = {&swrap::type_of<simage>(), &swrap::type_of<sui::sbase>()};
+    // The two value classes it returns: their constructors come into the module table too.
+    m.types = {&swrap::type_of<simage>(), &swrap::type_of<sui::sbase>(), &swrap::type_of<sui::srect>(),
+               &swrap::type_of<sui::ssize>()};
     m.classes = {&simage_class};
     m.functions = {
         {"create_simage", bound_function<&create_simage, "create_simage">},

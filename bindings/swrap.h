@@ -766,8 +766,9 @@ struct construct {
 template <class T, fixed_string Op, class... A>
 using constructor_op = operation<&construct<T, A...>::make, Op, Op, false>;
 
-// Value-class attributes: a field of type V of class C, read and written as a number.
-template <class C, class V, V C::*Field>
+// Value-class attributes: a field of type V of class C, read and written as a number. Op names the
+// accessor in the message of a refused assignment (the class's type text when not given).
+template <class C, class V, V C::*Field, fixed_string Op = "">
 struct attribute_op {
     static int get(lua_State* L) {
         bool ok = true;
@@ -779,7 +780,8 @@ struct attribute_op {
         bool ok = true;
         C* self = static_cast<C*>(to_object(L, 1, type_of<C>(), ok));
         if (!ok || !self) return 0;
-        if (!arg_kind<V>::check(L, 2)) raise_kind(L, binding_type<C>::text, 2, arg_kind<V>::text(), 2);
+        if (!arg_kind<V>::check(L, 2))
+            raise_kind(L, Op.s[0] ? Op.s : binding_type<C>::text, 2, arg_kind<V>::text(), 2);
         self->*Field = arg_kind<V>::get(L, 2);
         return 0;
     }

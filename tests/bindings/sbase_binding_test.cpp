@@ -175,6 +175,7 @@ TEST_F(sbase_binding_test, names_callbacks_frames_and_values) {
         eq(p.x, 1.100000023841858, 'single precision')
         local r = sbase.srect() r.width = 4 eq(r.width, 4, 'rect') eq(sbase.ssize().height, 0, 'size')
         eq(err(sbase.spoint, 1, 2), 'Error in sui::spoint::spoint expected 0..0 args, got 2')
+        eq(err(function() r.height = 'tall' end), "Error in sui::srect::height (arg 2), expected 'float' got 'string'")
         b:set_position_ex(3.75, 4.5)
         local q = b:get_position_ex()
         eq(q.x, 3.75, 'win x') eq(q.y, 4.5, 'win y') eq(b:get_x(), 3, 'truncated x')

@@ -168,6 +168,7 @@ TEST_F(widgets_binding_test, image_sizes_rectangles_and_files) {
     EXPECT_EQ(run(R"(
         i = simage.create_simage()
         eq(swrap_type(i), 'sui::simage *', 'class')
+        eq(type(simage.srect), 'function', 'the value classes it returns') eq(type(simage.spoint), 'nil', 'only those')
         eq(i:get_res_width(), 0, 'no texture') eq(i:get_res_height(), 0, 'no texture')
         local s = i:get_stexture_size() eq(s.width, 0, 'w') eq(s.height, 0, 'h')
         eq(i:get_flip_x(), false, 'flip') i:set_flip_x(true) eq(i:get_flip_x(), true, 'flipped')
