@@ -10,6 +10,7 @@
 #include "app/script_callback.h"
 #include "app/script_host.h"
 #include "core/file_cache_manager.h"
+#include "core/file_db.h"
 #include "core/file_util.h"
 #include "core/log.h"
 #include "core/memory_manager.h"
@@ -22,14 +23,21 @@
 #include "net/asio.h"
 #include "net/net_manager.h"
 #include "net/service_pool.h"
+#include "net/supdate/net_update.h"
 #include "net/supdate/update_manager.h"
+#include "platform/engine/audio_engine.h"
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
+#include "sui/animated_resource.h"
+#include "sui/font_resources_manager.h"
+#include "sui/reload_texture_manager.h"
 #include "sui/sanimation.h"
+#include "sui/sdata_library.h"
 #include "sui/smanager.h"
 #include "sui/sui_down.h"
 #include "sui/sui_frame.h"
 #include "sui/sui_release_manager.h"
+#include "sui/texture_factory.h"
 
 namespace app {
 
@@ -329,9 +337,10 @@ void application::restart_check() {
         call_script(restart_script_.c_str());
         return;
     }
-    app::shell_hooks& h = app::hooks();
-    if (h.reload_all_textures) h.reload_all_textures();
-    if (h.smooth_reload) h.smooth_reload(22);
+    // Every UI texture at once, then the time-sliced reload (22 ms a frame, no script callbacks).
+    sui::reload_texture_manager& reload = sui::reload_texture_manager::get_instance();
+    reload.reload_all_textures();
+    reload.smooth_reload_all_textures(22, "", "");
 }
 
 void application::progress_view() {
@@ -397,4 +406,28 @@ void application::on_memory_warning() {
     clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (engine && engine->get_vm()) lua_gc(engine->get_vm(), LUA_GCCOLLECT, 0);
     sui::sui_release_manager::get_instance().clear();
+    sui::animated_resource_manager::get_instance().del_unused_res();
+}
+
+void application::on_exit() {
+    if (scene_) {
+        scene_->del_ref();
+        scene_ = nullptr;
+    }
+    engine::audio_engine::get_instance().end();
+    engine_manager_->release_all();
+    sui::texture_factory::get_instance().clear();
+    sui::sdata_manager::get_instance().clear();
+    sui::smanager::get_instance().clear();
+    sui::sui_release_manager::get_instance().clear();
+    sui::animated_resource_manager::get_instance().clear();
+    sui::font_resources_manager::get_instance().clear();
+    supdate::net_handler::instance().dispose();
+    if (net_manager_) {
+        net_manager_->dispose();
+        net_manager_->del_ref();
+        net_manager_ = nullptr;
+    }
+    clib::file_db_manager::get_instance().dispose();
+    task_manager_->dispose();
 }

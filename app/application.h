@@ -35,24 +35,12 @@ namespace app {
 // framework) or that depend on the shell themselves (the script bindings). Each hook may be empty (the
 // subsystem is not there): the step is skipped.
 struct shell_hooks {
-    std::function<void()> init_net_process;            // the script remote-call bridge on the registry
-    std::function<void()> reload_all_textures;         // restart without a handler: every UI texture at once
-    std::function<void(int budget_ms)> smooth_reload;  // then the time-sliced reload
+    std::function<void()> init_net_process;  // the script remote-call bridge on the registry
     // The first-run progress view: create it (scene size given), set its text, remove it.
     std::function<void(float width, float height)> progress_create;
     std::function<void(const char* text, bool utf8)> progress_text;
     std::function<void()> progress_remove;
     std::function<void()> progress_spin;  // one frame of the spinner's rotation
-    // UI tuning the scripts set through the sapp module.
-    std::function<void()> hide_all;
-    std::function<void(int ms)> set_texture_factory_time;
-    std::function<void(bool on, int ms)> set_texture_lazy;
-    std::function<void(int ms)> set_font_keep_time;
-    std::function<void(const char* name)> set_default_font;
-    std::function<void(int ms)> set_animation_keep_time;
-    std::function<void(bool on)> set_filter_by_scene;
-    std::function<void(bool on)> set_filter_by_screen;
-    std::function<void(const char* path)> set_default_ui_path;
 };
 shell_hooks& hooks();
 
@@ -108,7 +96,12 @@ public:
     void on_did_enter_background();
     void on_will_enter_foreground();
     void touch_agreement_ok();
+    // Gives back what can be rebuilt: idle memory blocks, script garbage, the deferred release queue and
+    // unused animation resources.
     void on_memory_warning();
+    // Releases the scene, the sound, the script engines, the UI caches and managers, the network and the
+    // task manager, for a process that is about to end.
+    void on_exit();
     void onzip_resource_file() {}
 
     engine::scene* get_scene() const { return scene_; }

@@ -11,6 +11,7 @@
 #include "bindings/gupdate.h"
 #include "bindings/s_system.h"
 #include "bindings/sapp.h"
+#include "bindings/sound.h"
 #include "bindings/sui.h"
 
 namespace swrap {
@@ -20,7 +21,7 @@ const app::script_module* module_list(std::size_t& count) {
     static const app::script_module list[] = {
         {"sui", &luaopen_sui},     {"sapp", &luaopen_sapp},       {"guntil", &luaopen_guntil},
         {"gnet", &luaopen_gnet},   {"gtime", &luaopen_gtime},     {"gscript", &luaopen_gscript},
-        {"sound", nullptr},        {"gupdate", &luaopen_gupdate}, {"s_system", &luaopen_s_system},
+        {"sound", &luaopen_sound}, {"gupdate", &luaopen_gupdate}, {"s_system", &luaopen_s_system},
         {"gbuff", &luaopen_gbuff}, {"gfile", &luaopen_gfile},
     };
     count = sizeof list / sizeof list[0];

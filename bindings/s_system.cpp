@@ -95,11 +95,14 @@ int locale_info(lua_State* L) {
     return push_record(L, Name.s, fields, Form);
 }
 
+// One result: the answer, or nil for a bad call and for a key without an answer.
 int getinfo(lua_State* L) {
-    if (lua_gettop(L) != 1 || !lua_isstring(L, 1)) return 0;
-    const char* answer = clib::system::getinfo(lua_tostring(L, 1));
-    if (!answer) return 0;
-    lua_pushstring(L, answer);
+    const char* answer = nullptr;
+    if (lua_gettop(L) == 1 && lua_isstring(L, 1)) answer = clib::system::getinfo(lua_tostring(L, 1));
+    if (answer)
+        lua_pushstring(L, answer);
+    else
+        lua_pushnil(L);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "bindings/sapp.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/java_bridge.h"
@@ -13,6 +14,11 @@
 #include "platform/engine/director.h"
 #include "platform/engine/gl_view.h"
 #include "platform/engine/scene.h"
+#include "sui/animated_resource.h"
+#include "sui/font_resources_manager.h"
+#include "sui/smanager.h"
+#include "sui/stexture_manager.h"
+#include "sui/texture_factory.h"
 
 namespace {
 
@@ -60,7 +66,9 @@ void open_url(const char* url) {
         openUrl(url);
 }
 
+// A count of 0 or less is ignored (1 / 0 would be an infinite interval).
 void set_fps(int count) {
+    if (count <= 0) return;
     engine::director::get_instance().set_animation_interval(1.0f / float(count));
 }
 
@@ -112,7 +120,7 @@ void wxShareUrl(int kind, const char* a, const char* b, const char* c) {
     wxShareUrlInterface(kind, a, b, c);
 }
 void hide_all() {
-    if (app::hooks().hide_all) app::hooks().hide_all();
+    sui::smanager::get_instance().hide_all();
 }
 int get_client_version() {
     return 326;
@@ -194,11 +202,18 @@ bool app_get_bool_field(lua_State* L, const char* key, bool& out) {
     return ok;
 }
 
-// A text value is copied into the stack buffer before the value is popped.
+// A text value is copied into the stack buffer before the value is popped; a text that does not fit
+// is skipped with a log line rather than cut.
 bool app_get_string_field(lua_State* L, const char* key, char* out, std::size_t size) {
     lua_getfield(L, 1, key);
     bool ok = lua_isstring(L, -1) != 0;
-    if (ok) std::snprintf(out, size, "%s", lua_tostring(L, -1));
+    std::size_t length = 0;
+    const char* value = ok ? lua_tolstring(L, -1, &length) : nullptr;
+    if (ok && length >= size) {
+        clib::log::print_error("[sapp] set_base_config: %s is longer than %zu bytes, skipped", key, size - 1);
+        ok = false;
+    }
+    if (ok) std::memcpy(out, value, length + 1);
     lua_pop(L, 1);
     return ok;
 }
@@ -207,26 +222,28 @@ int set_base_config(lua_State* L) {
     int got = lua_gettop(L);
     if (got != 1) raise_count(L, "set_base_config", 1, 1, got);
     if (!lua_istable(L, 1)) raise_message(L, "set_base_config: argument is not table");
-    app::shell_hooks& h = app::hooks();
     int n = 0;
     bool b = false;
     char text[1024];
-    if (app_get_int_field(L, "texure_factory_work_time", n) && h.set_texture_factory_time)
-        h.set_texture_factory_time(n);
-    if (app_get_int_field(L, "fps", n) && n > 0) set_fps(n);
+    if (app_get_int_field(L, "texure_factory_work_time", n))
+        sui::texture_factory::get_instance().set_work_time(n);
+    if (app_get_int_field(L, "fps", n)) set_fps(n);
     if (app_get_bool_field(L, "stexture_lazy_load", b) &&
-        app_get_int_field(L, "stexture_lazy_work_time", n) && h.set_texture_lazy)
-        h.set_texture_lazy(b, n);
-    if (app_get_int_field(L, "sfont_texture_lazy_destroy_time", n) && h.set_font_keep_time)
-        h.set_font_keep_time(n);
-    if (app_get_string_field(L, "sfont_default_font_name", text, sizeof text) && h.set_default_font)
-        h.set_default_font(text);
-    if (app_get_int_field(L, "sani_resource_lazy_destroy_time", n) && h.set_animation_keep_time)
-        h.set_animation_keep_time(n);
-    if (app_get_bool_field(L, "sui_filter_by_scene", b) && h.set_filter_by_scene) h.set_filter_by_scene(b);
-    if (app_get_bool_field(L, "sui_filter_by_screen", b) && h.set_filter_by_screen) h.set_filter_by_screen(b);
-    if (app_get_string_field(L, "sui_default_ui_path", text, sizeof text) && h.set_default_ui_path)
-        h.set_default_ui_path(text);
+        app_get_int_field(L, "stexture_lazy_work_time", n)) {
+        sui::stexture_manager::get_instance().set_lazy(b);
+        sui::stexture_manager::get_instance().set_lazy_budget(n);
+    }
+    if (app_get_int_field(L, "sfont_texture_lazy_destroy_time", n))
+        sui::font_resources_manager::get_instance().keep_time = unsigned(n);
+    if (app_get_string_field(L, "sfont_default_font_name", text, sizeof text))
+        sui::font_resources_manager::get_instance().default_font_name = text;
+    if (app_get_int_field(L, "sani_resource_lazy_destroy_time", n))
+        sui::animated_resource_manager::get_instance().set_default_keep_time(unsigned(n));
+    if (app_get_bool_field(L, "sui_filter_by_scene", b)) sui::smanager::get_instance().set_filter_by_scene(b);
+    if (app_get_bool_field(L, "sui_filter_by_screen", b))
+        sui::smanager::get_instance().set_filter_by_screen(b);
+    if (app_get_string_field(L, "sui_default_ui_path", text, sizeof text))
+        sui::smanager::get_instance().set_default_ui_path(text);
     app_get_bool_field(L, "sui_is_show_status_info", b);
     app_get_bool_field(L, "sui_is_show_director_status_info", b);
     lua_settop(L, 1);

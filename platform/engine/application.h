@@ -12,7 +12,7 @@
 
 namespace engine {
 
-enum target_platform {
+enum target_platform : int {
     target_platform_windows = 0,
     target_platform_linux = 1,
     target_platform_macos = 2,
@@ -47,7 +47,9 @@ public:
     virtual void application_did_enter_background() = 0;
     virtual void application_will_enter_foreground() = 0;
 
-    target_platform get_target_platform() const { return target_platform_android; }
+    // Android unless a test overrides it (any code, also one outside the known platforms).
+    target_platform get_target_platform() const { return target_platform(target_platform_); }
+    void set_target_platform(int code) { target_platform_ = code; }
     // The first compressed format the GL implementation supports, in the order PVRTC, ATITC, S3TC,
     // ETC; texture_compression_none when it supports none (or no GL context is current).
     int get_texture_compression() const;
@@ -60,6 +62,7 @@ public:
     void set_open_url_hook(std::function<void(const char*)> fn) { open_url_hook_ = std::move(fn); }
 
 private:
+    int target_platform_ = target_platform_android;
     clib::string device_model_;
     std::function<void(const char*)> open_url_hook_;
 };

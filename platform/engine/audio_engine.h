@@ -25,7 +25,8 @@ public:
     void pause_background_music();
     void resume_background_music();
     void rewind_background_music();
-    // True when a track is loaded (preloaded or played) and not stopped.
+    // True when a track is loaded (preloaded, or played and since stopped) and not playing: it is about
+    // to play.
     bool will_play_background_music() const;
     bool is_background_music_playing() const;
     float get_background_music_volume() const { return music_volume_; }

@@ -1,10 +1,9 @@
 #include "sui/sui_script.h"
 
-#include "core/file_util.h"
 #include "core/script_engine_callback.h"
-#include "platform/engine/audio_engine.h"
 #include "sui/sbase.h"
 #include "sui/smanager.h"
+#include "sui/sound_path.h"
 
 namespace sui {
 
@@ -107,11 +106,9 @@ bool script_touch_end(touch_list& touches, sbase* w, const char* fn) {
         return false;
     }
     if (w && w->get_type() == sui_type_button) {
-        // A downloaded copy plays from its writable path, a packaged one under its own name.
-        static constexpr const char* sound = "sound/0.mp3";
-        clib::string path;
-        if (clib::file_util::fexist(sound, path))
-            engine::audio_engine::get_instance().play_effect(path.empty() ? sound : path.c_str(), false);
+        // The click sound, when it exists: a downloaded copy from its writable path, a packaged one
+        // under its own name.
+        play_named_effect("sound/0.mp3", false, true);
     }
     return script_touch_func(touches, w, fn, "end");
 }
