@@ -26,7 +26,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/surface/picture_writer.h"
+#include "tools/sad_pictures.h"
 #include "tools/sad_writer.h"
 
 namespace {
@@ -34,7 +34,8 @@ namespace {
 using sad_writer::bytes;
 
 bool save(const std::filesystem::path& path, const bytes& b) {
-    std::filesystem::create_directories(path.parent_path());
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     return bool(out);
@@ -139,25 +140,14 @@ bool describe(const std::filesystem::path& desc, sad_writer::animation& a) {
     return true;
 }
 
-bytes solid_png(std::uint8_t r, std::uint8_t g, std::uint8_t b, int w, int h) {
-    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r;
-        px[i + 1] = g;
-        px[i + 2] = b;
-        px[i + 3] = 255;
-    }
-    return picture_writer::encode_png(px.data(), w, h, 4);
-}
-
 sad_writer::animation figure(std::uint8_t mode, bool offset) {
     sad_writer::animation a;
     a.anchor_x = 8;
     a.anchor_y = 12;
     a.mode = mode;
     a.table_offset = offset;
-    a.images = {sad_writer::picture(0, solid_png(200, 10, 10, 8, 8)),
-                sad_writer::picture(0, solid_png(10, 200, 10, 4, 4))};
+    a.images = {sad_writer::picture(0, sad_writer::solid_png(200, 10, 10, 8, 8)),
+                sad_writer::picture(0, sad_writer::solid_png(10, 200, 10, 4, 4))};
     a.images[0].name = "a.png";
     a.images[1].name = "b.png";
     a.regions = {{0, 0, 0, 8, 8}, {1, 0, 0, 4, 4}, {0xffff, 0, 0, 2, 2}, {9, 0, 0, 2, 2}};

@@ -41,14 +41,7 @@ protected:
         close();
         anim_files::TearDown();
     }
-    std::string script_log() {
-        lua_State* L = engine->get_vm();
-        luaL_loadstring(L, "return table.concat(log, ',')");
-        lua_pcall(L, 0, 1, 0);
-        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return s;
-    }
+    std::string script_log() { return anim_test::lua_text(engine, "return table.concat(log, ',')"); }
 };
 
 TEST_F(preloading, empty_and_cached_lists_and_a_missing_file) {

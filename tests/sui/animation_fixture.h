@@ -9,32 +9,25 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <lua.hpp>
+#include <string>
 #include <vector>
 
+#include "core/script_engine.h"
 #include "core/singleton.h"
 #include "core/task.h"
-#include "platform/surface/picture_writer.h"
 #include "sui/animated_resource.h"
 #include "sui/texture_factory.h"
 #include "tests/sui/texture_fixture.h"
 #include "tests/support/manual_tick.h"
+#include "tools/sad_pictures.h"
 #include "tools/sad_writer.h"
 
 namespace anim_test {
 
 using sad_writer::bytes;
 
-// A w x h PNG of one colour.
-inline bytes solid_png(std::uint8_t r, std::uint8_t g, std::uint8_t b, int w = 8, int h = 8) {
-    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r;
-        px[i + 1] = g;
-        px[i + 2] = b;
-        px[i + 3] = 255;
-    }
-    return picture_writer::encode_png(px.data(), w, h, 4);
-}
+using sad_writer::solid_png;
 
 inline std::vector<char> chars(const bytes& b) {
     return std::vector<char>(b.begin(), b.end());
@@ -88,6 +81,16 @@ public:
     }
     std::vector<sui::tf_task*> tasks;
 };
+
+// What the Lua expression gives as a string ("" for nil), on the engine's state.
+inline std::string lua_text(clib::script_engine* engine, const char* expr) {
+    lua_State* L = engine->get_vm();
+    luaL_loadstring(L, expr);
+    lua_pcall(L, 0, 1, 0);
+    std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return s;
+}
 
 class anim_files : public texture_test::gl_files {
 protected:

@@ -11,7 +11,9 @@
 
 #include "platform/engine/director.h"
 #include "platform/engine/touch_dispatcher.h"
+#include "sui/sbase_factory.h"
 #include "sui/smanager.h"
+#include "sui/spainter.h"
 #include "tests/bindings/service_script.h"
 #include "tests/sui/animation_fixture.h"
 
@@ -37,7 +39,8 @@ protected:
         open({});
         ASSERT_EQ(run("log = {}\n"
                       "function loaded(id, n) log[#log + 1] = 'loaded ' .. n; return true end\n"
-                      "function loop_end(id, n) log[#log + 1] = 'loop ' .. n; return true end\n"),
+                      "function loop_end(id, n) log[#log + 1] = 'loop ' .. n; return true end\n"
+                      "function touched(e) log[#log + 1] = e.type; return true end\n"),
                   "");
         root->add_child(&m);
         // The manager spans the scene, so window positions of its widgets land on the screen.
@@ -52,14 +55,7 @@ protected:
         close();
         anim_files::TearDown();
     }
-    std::string script_log() {
-        lua_State* L = engine->get_vm();
-        luaL_loadstring(L, "return table.concat(log, ',')");
-        lua_pcall(L, 0, 1, 0);
-        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return s;
-    }
+    std::string script_log() { return anim_test::lua_text(engine, "return table.concat(log, ',')"); }
     sui::animated_resource* resource(std::uint16_t type) {
         return a->get_resource_data(type)->get_resource();
     }
@@ -306,6 +302,42 @@ TEST_F(animation_widget, pending_loads_of_a_destroyed_or_changed_widget_are_drop
     a->load_file("ani/b.sad", 2);
     EXPECT_EQ(a->get_res_count(), 1u);
     EXPECT_EQ(sui::animated_resource_manager::get_instance().find_cached("ani/b.sad")->get_ref(), 0);
+}
+
+TEST_F(animation_widget, a_touch_ending_outside_the_drawn_pixels_is_a_cancel) {
+    put("ani/a.sad", solid_animation({250, 0, 0}, 8, 8, 1, 100, 0, 0, 4, 4));
+    a->set_position(10, 10);
+    a->load_file("ani/a.sad", 1);
+    a->set_touch_event(true);
+    a->set_script_end("touched");
+    a->set_script_canel("touched");
+    a->show();
+    frame();
+    sui::touch_list inside{{1, 12, 12, 12, 12}};
+    sui::touch_list beside{{1, 15, 12, 15, 12}};  // the sprite covers 6..14
+    EXPECT_TRUE(a->on_touch_end(inside));
+    a->on_touch_end(beside);
+    EXPECT_EQ(script_log(), "end,canel");
+}
+
+TEST_F(animation_widget, the_factory_builds_kind_5_and_its_painter_sets_the_drawing_offset) {
+    put("ani/a.sad", solid_animation({250, 0, 0}, 8, 8));
+    sui::spainter_animation painter(sui::sui_type_animation, nullptr);
+    painter.offset_x = 5;
+    painter.offset_y = -3;
+    sui::sbase* w = sui::sbase_factory::create_sbase(&painter);
+    ASSERT_NE(w, nullptr);
+    auto* made = dynamic_cast<sanimation*>(w);
+    ASSERT_NE(made, nullptr);
+    made->load_file("ani/a.sad", 1);
+    ASSERT_EQ(made->get_sprite_layer()->get_children().size(), 1u);
+    engine::point p = made->get_sprite_layer()->get_children()[0]->get_position();
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 3);  // y downwards: -3 is 3 up
+    w->del_ref();
+    sui::sbase* plain = sui::sbase_factory::create_sbase(sui::sui_type_animation);
+    EXPECT_NE(dynamic_cast<sanimation*>(plain), nullptr);
+    plain->del_ref();
 }
 
 // ---- pixels ----
