@@ -138,6 +138,8 @@ public:
     sui_type get_type() const { return type_; }
     int get_ref_count() const { return get_ref(); }
     bool is_show() const { return shown_; }
+    // The shown switch alone (no run call, no layer): for containers that cull their children.
+    void set_shown(bool on) { shown_ = on; }
     void set_touch_event(bool on) { touch_event_ = on; }
     bool receive_touch_event() const { return touch_event_; }
     void set_drag_event(bool on) { drag_event_ = on; }

@@ -9,6 +9,7 @@
 #include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/sline.h"
+#include "sui/slist.h"
 #include "sui/spainter.h"
 #include "sui/srectangle.h"
 #include "sui/srichbox.h"
@@ -40,6 +41,10 @@ sbase* sbase_factory::create_sbase(sui_type type) {
             return new srichbox(sui_type_richbox);
         case sui_type_animation:
             return new sanimation();
+        case sui_type_list:
+            return new slist(sui_type_list);
+        case sui_type_listview:
+            return new slistview();
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:

@@ -1,0 +1,709 @@
+#include "sui/slist.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/time_ex.h"
+#include "platform/engine/matrix.h"
+#include "sui/sbase_factory.h"
+#include "sui/sdata.h"
+#include "sui/ui_clip.h"
+
+namespace sui {
+
+namespace {
+
+long long now_ms() {
+    return (long long)clib::time_ex::get_tick();
+}
+
+// The eased pull of u pixels past an end: 2 u f / d - (u u f) div (d d), truncated. The quadratic term
+// is in 64 bits (d d wraps in 32 bits from d = 65536). float_first: the first term in floating point.
+int eased(long long u, long long f, long long d, bool float_first) {
+    if (d == 0) return int(f);
+    long long quadratic = u * u * f / (d * d);
+    if (float_first) return int(std::trunc(2.0 * double(u) * double(f) / double(d) - double(quadratic)));
+    return int(2 * u * f / d - quadratic);
+}
+
+// Does an item at (x, y) of w x h show in a box of W x H.
+bool item_visible(int x, int y, int w, int h, int W, int H) {
+    if (x < 0 && y < 0) return x + w > 0 || y + h > 0;
+    if (x < 0) return x + w > 0;
+    if (y < 0) return y + h > 0;
+    return x < W && y < H;
+}
+
+int clamp_int(long long v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
+
+}  // namespace
+
+slist::slist(sui_type type) : scomponent(type) {}
+
+slist::~slist() {
+    for (sbase* item : items_) let_go(item);
+    items_.clear();
+    for (sui_indicate*& ind : indicators_) {
+        if (!ind) continue;
+        if (sbase* w = ind->get_child(); w && w->get_parent() == this) w->set_parent(nullptr, false);
+        ind->del_ref();
+        ind = nullptr;
+    }
+}
+
+// ---- items
+
+void slist::raise_element_size(sbase* item) {
+    element_w_ = std::max(element_w_, item->get_width());
+    element_h_ = std::max(element_h_, item->get_height());
+}
+
+void slist::recompute_element_size() {
+    element_w_ = element_h_ = 0;
+    for (sbase* item : items_) raise_element_size(item);
+}
+
+bool slist::take(sbase* item) {
+    if (!item || would_cycle(item)) return false;
+    item->add_ref();
+    // Leaving an earlier parent (this list included) happens before the item is put in place.
+    item->set_parent(this, true);
+    return true;
+}
+
+void slist::let_go(sbase* item) {
+    item->set_parent(nullptr, false);
+    item->del_ref();
+}
+
+void slist::first_place(sbase* item, unsigned index) {
+    if (direction_style_ == sui_direction_vert)
+        item->set_position(0, clamp_int((long long)element_h_ * index));
+    else
+        item->set_position(clamp_int((long long)element_w_ * index), 0);
+}
+
+bool slist::add(sbase* item) {
+    if (!take(item)) return false;
+    items_.push_back(item);
+    raise_element_size(item);
+    layout_dirty_ = true;
+    first_place(item, unsigned(items_.size() - 1));
+    return true;
+}
+
+bool slist::add_at(sbase* item, unsigned index) {
+    if (!item) return false;
+    if (index >= items_.size()) return add(item);
+    if (!take(item)) return false;
+    raise_element_size(item);
+    // Taking the item may have removed it from this list: the index is checked again.
+    if (index >= items_.size()) index = unsigned(items_.size());
+    items_.insert(items_.begin() + index, item);
+    layout_dirty_ = true;
+    first_place(item, index);
+    return true;
+}
+
+bool slist::remove_at(unsigned index) {
+    if (index >= items_.size()) return false;
+    sbase* item = items_[index];
+    items_.erase(items_.begin() + index);
+    let_go(item);
+    layout_dirty_ = true;
+    recompute_element_size();
+    return true;
+}
+
+bool slist::remove(sbase* item) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (!item || it == items_.end()) return false;
+    return remove_at(unsigned(it - items_.begin()));
+}
+
+bool slist::remove(unsigned id) {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->get_pid() == id) return remove_at(unsigned(i));
+    return false;
+}
+
+bool slist::remove_all() {
+    clib::vector<sbase*> gone;
+    gone.swap(items_);
+    for (sbase* item : gone) let_go(item);
+    element_w_ = element_h_ = 0;
+    layout_dirty_ = true;
+    return true;
+}
+
+void slist::remove_child(sbase* child) {
+    if (!child || child->get_parent() != this) return;
+    if (remove(child)) return;
+    for (sui_indicate* ind : indicators_) {
+        if (ind && ind->get_child() == child) {
+            clib::ref_ptr<sbase> keep(child);
+            child->set_parent(nullptr, false);
+            ind->set_child(nullptr);
+            return;
+        }
+    }
+    scomponent::remove_child(child);
+}
+
+void slist::set_indicate(unsigned slot, sui_indicate* ind) {
+    if (slot >= indicator_count) return;
+    if (ind) ind->add_ref();
+    sui_indicate* old = indicators_[slot];
+    indicators_[slot] = ind;
+    if (old) old->del_ref();
+}
+
+void slist::set_offset(int x, int y) {
+    if (x == offsetx_ && y == offsety_) return;
+    offsetx_ = x;
+    offsety_ = y;
+    layout_dirty_ = true;
+}
+
+void slist::set_direction_style(unsigned style) {
+    style = style != 0 ? sui_direction_vert : sui_direction_horz;
+    if (style == direction_style_) return;
+    direction_style_ = style;
+    layout_dirty_ = true;
+    child_layout();
+}
+
+void slist::set_scroll_axis(unsigned axis) {
+    scroll_axis_ = axis != 0 ? 1 : 0;
+    layout_dirty_ = true;
+}
+
+void slist::set_width_height(int width, int height) {
+    sbase::set_width_height(width, height);
+    layout_dirty_ = true;
+}
+
+bool slist::start_run() {
+    bool r = scomponent::start_run();
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->start_run();
+    return r;
+}
+
+bool slist::stop_run() {
+    bool r = scomponent::stop_run();
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->stop_run();
+    return r;
+}
+
+// ---- records
+
+bool slist::init(sdata* record) {
+    if (!scomponent::init(record)) return false;
+    auto* l = dynamic_cast<sdata_list*>(record);
+    if (!l) return true;
+    set_offset(l->spacing_x, l->spacing_y);
+    // Either nibble: 0 is horizontal, anything else vertical.
+    direction_style_ = (l->direction & 0x0f) != 0 ? sui_direction_vert : sui_direction_horz;
+    scroll_axis_ = (l->direction >> 4) != 0 ? 1 : 0;
+    page_size_ = l->page_items > 0 ? unsigned(l->page_items) : 0;
+    need_boundary_ = l->elastic != 0;
+    elastic_max_ = l->elastic_distance;
+    action_boundary_ = l->elastic_range;
+    move_action_length_ = l->scroll_threshold > 0 ? unsigned(l->scroll_threshold) : 0;
+    move_return_time_ = l->spring_back_ms > 0 ? unsigned(l->spring_back_ms) : 0;
+    inertia_time_ = l->fling_ms > 0 ? unsigned(l->fling_ms) : 0;
+    inertia_factor_ = l->fling_factor;
+    for (int i = 0; i < indicator_count; ++i) {
+        spainter_indicate* rec = l->indicators[i];
+        if (!rec || !rec->get_painter()) continue;
+        auto* ind = new sui_indicate();
+        static_cast<sindicate&>(*ind) = *rec;
+        if (sbase* w = sbase_factory::create_sbase(rec->get_painter())) {
+            w->set_parent(this, true);
+            ind->set_child(w);
+            w->del_ref();
+        }
+        set_indicate(unsigned(i), ind);
+        ind->del_ref();
+    }
+    layout_dirty_ = true;
+    return true;
+}
+
+// ---- layout
+
+void slist::calc_offset_position() {
+    long long p = real_distance_, f = elastic_max_, d = action_boundary_;
+    bool vert = scroll_axis_ == 1;
+    int shown;
+    if (!need_boundary_ || p == 0) {
+        shown = int(p);
+    } else if (p > 0) {
+        shown = p > d ? int(f) : eased(p, f, d, vert);
+    } else {
+        long long S = box_len(), C = content_len();
+        long long e = S - (p + C);
+        if (e <= 0)
+            shown = int(p);
+        else if (e < d)
+            shown = clamp_int((S - C) - eased(e, f, d, vert));
+        else
+            shown = clamp_int(S - C - f);
+    }
+    (vert ? show_y_ : show_x_) = shown;
+}
+
+void slist::place_item(sbase* item, int x, int y) {
+    item->set_position(x, y);
+    int w = item->get_width(), h = item->get_height();
+    if (item_visible(x, y, w, h, width_, height_)) {
+        item->start_run();
+        item->set_shown(true);
+        if (x < 0 || y < 0 || (long long)x + w > width_ || (long long)y + h > height_) clip_items_ = true;
+    } else {
+        item->set_shown(false);
+    }
+}
+
+void slist::child_layout() {
+    if (!layout_dirty_) return;
+    // The plain list keeps the mark: it follows its items' sizes at every draw.
+    calc_offset_position();
+    clip_items_ = false;
+    long long x = show_x_, y = show_y_;
+    int widest = 0, tallest = 0;
+    bool vert = direction_style_ == sui_direction_vert;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        sbase* item = items_[i];
+        place_item(item, clamp_int(x), clamp_int(y));
+        widest = std::max(widest, item->get_width());
+        tallest = std::max(tallest, item->get_height());
+        if (vert)
+            y += item->get_height() + offsety_;
+        else
+            x += item->get_width() + offsetx_;
+    }
+    if (vert) {
+        content_w_ = widest;
+        content_h_ = clamp_int(y - show_y_);
+    } else {
+        content_h_ = tallest;
+        content_w_ = clamp_int(x - show_x_);
+    }
+}
+
+// ---- paging
+
+int slist::page_pitch() {
+    long long p = scroll_axis_ == 1 ? (long long)page_size_ * (element_h_ + offsety_)
+                                    : (long long)page_size_ * (element_w_ + offsetx_);
+    return clamp_int(p);
+}
+
+unsigned slist::select_page(unsigned page) {
+    unsigned per = items_per_page();
+    if (per == 0) return 0;
+    unsigned pages = unsigned((items_.size() + per - 1) / per);
+    if (pages == 0) pages = 1;  // an empty list has one page
+    if (page > pages)
+        page = pages;
+    else if (page == 0)
+        page = 1;
+    cur_page_ = page;
+    if (content_w_ == 0 || content_h_ == 0) {
+        layout_dirty_ = true;
+        child_layout();
+    }
+    return page;
+}
+
+void slist::set_cur_page(unsigned page) {
+    page = select_page(page);
+    if (page == 0) return;
+    int to = clamp_int((1 - (long long)page) * page_pitch());
+    if (scroll_axis_ == 1)
+        show_x_ = 0;
+    else
+        show_y_ = 0;
+    real_distance_ = to;
+    layout_dirty_ = true;
+}
+
+void slist::calc_page_offset(unsigned page, int& x, int& y) {
+    x = y = 0;
+    page = select_page(page);
+    if (page == 0) return;
+    int to = clamp_int((1 - (long long)page) * page_pitch());
+    (scroll_axis_ == 1 ? y : x) = to;
+    layout_dirty_ = true;
+}
+
+unsigned slist::get_cur_page() {
+    if (items_per_page() == 0) return 1;
+    if (layout_dirty_) child_layout();
+    int b = show_pos();
+    if (b > 0) return 1;
+    int d = page_pitch();
+    if (d == 0) return 1;
+    // Mid-page this answers the next page (b div d counts the pages passed, the remainder one more).
+    return unsigned(std::llabs((long long)b / d) + ((long long)b % d != 0 ? 1 : 0) + 1);
+}
+
+void slist::move_page_effect(unsigned page, unsigned ms) {
+    if (layout_dirty_) child_layout();
+    int x = 0, y = 0;
+    calc_page_offset(page, x, y);
+    if (scroll_axis_ == 1) {
+        move_effect(show_y_, y, ms, 0);
+        show_x_ = 0;
+    } else {
+        move_effect(show_x_, x, ms, 0);
+        show_y_ = 0;
+    }
+}
+
+void slist::move_page_svt(unsigned page, float v, unsigned ms) {
+    int x = 0, y = 0;
+    calc_page_offset(page, x, y);
+    if (scroll_axis_ == 1)
+        move_svt(show_y_, y, v, ms);
+    else
+        move_svt(show_x_, x, v, ms);
+}
+
+void slist::move_page_sva(unsigned page, float v, float a) {
+    int x = 0, y = 0;
+    calc_page_offset(page, x, y);
+    if (scroll_axis_ == 1)
+        move_sva(show_y_, y, v, a);
+    else
+        move_sva(show_x_, x, v, a);
+}
+
+void slist::move_page_sat(unsigned page, float a, unsigned ms) {
+    int x = 0, y = 0;
+    calc_page_offset(page, x, y);
+    if (scroll_axis_ == 1)
+        move_sat(show_y_, y, a, ms);
+    else
+        move_sat(show_x_, x, a, ms);
+}
+
+// ---- boundaries and motion
+
+bool slist::check_real_distance(int p) {
+    if (!need_boundary_) return true;
+    if (p > 0) return !(p > action_boundary_ && p >= real_distance_);
+    long long gap = (long long)box_len() - p - content_len();
+    return !(gap >= action_boundary_ && p < real_distance_);
+}
+
+void slist::calc_can_move_end(int target, int& out) {
+    out = target;
+    if (!need_boundary_) return;
+    long long gap = (long long)box_len() - target - content_len();
+    if ((target > action_boundary_ && target >= real_distance_) ||
+        (target < 0 && gap > action_boundary_ && target <= real_distance_))
+        out = real_distance_;
+}
+
+bool slist::move_check_bounder() {
+    if (!need_boundary_ || returning_) return false;
+    int b = show_pos();
+    if (b > 0) return b >= elastic_max_ && real_distance_ >= elastic_max_;
+    if (b < 0 && real_distance_ < b) return (long long)box_len() - b - content_len() >= elastic_max_;
+    return false;
+}
+
+bool slist::return_check(int& from, int& to) {
+    long long C = content_len(), S = box_len(), p = real_distance_;
+    from = int(p);
+    if (C <= S) {
+        to = 0;
+        return p != 0;
+    }
+    if (p > 0) {
+        to = 0;
+        return true;
+    }
+    if (p + C < S) {
+        to = clamp_int(S - C);
+        return true;
+    }
+    return false;
+}
+
+void slist::check_move() {
+    int from = 0, to = 0;
+    if (real_distance_ == 0 || move_return_time_ == 0 || !need_boundary_ || !return_check(from, to)) return;
+    double t = double(move_return_time_);
+    double a = 2.0 * (double(to) - from) / (t * t);
+    move_vvt(float(a * t), 0, move_return_time_);
+    returning_ = true;
+}
+
+void slist::_move_process() {
+    unsigned t = 0;
+    int candidate = position_at(clib::time_ex::get_tick(), t);
+    if (check_real_distance(candidate)) {
+        real_distance_ = candidate;
+        layout_dirty_ = true;
+    }
+    child_layout();
+    if (t < duration_ && !move_check_bounder()) return;
+    moving_ = false;
+    returning_ = false;
+    check_move();
+    if (!moving_) move_end(this);
+}
+
+// ---- touch
+
+clib::ref_ptr<sbase> slist::choose_event_child(touch_list& touches) {
+    if (moving_) return {};
+    clib::vector<clib::ref_ptr<sbase>> held(items_.begin(), items_.end());
+    for (auto& item : held)
+        if (item->get_parent() == this && item->on_touch_begin(touches)) return item;
+    return {};
+}
+
+clib::ref_ptr<sbase> slist::choose_drop_child(sbase* item, touch_list& touches) {
+    clib::vector<clib::ref_ptr<sbase>> held(items_.begin(), items_.end());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        bool accepted = false;
+        if ((*it)->on_drag_enter(item, touches, accepted) && accepted) return *it;
+    }
+    return scomponent::choose_drop_child(item, touches);
+}
+
+void slist::clear_drag_state() {
+    dragging_ = false;
+    drag_delta_ = 0;
+    drag_touch_ = stouch{0, 0, 0, 0, 0, 1};
+    move_interval_ = 0;
+    last_move_tick_ = 0;
+}
+
+bool slist::on_touch_begin(touch_list& touches) {
+    if (!check_touch(touches)) return false;
+    clib::ref_ptr<slist> keep(this);
+    bool handled = false;
+    if (call_script_begin(touches, handled) && handled) return true;
+    touch_child_.reset();
+    touch_child_ = choose_event_child(touches);
+    clear_drag_state();
+    if (!touches.empty()) drag_touch_ = touches.front();
+    last_move_tick_ = now_ms();
+    if (moving_) {
+        moving_ = false;
+        move_end(this);
+    }
+    return true;
+}
+
+bool slist::check_move_process(touch_list& touches) {
+    drag_delta_ = 0;
+    for (const stouch& t : touches) {
+        if (t.id != drag_touch_.id) continue;
+        drag_delta_ = scroll_axis_ == 1 ? t.y - drag_touch_.y : t.x - drag_touch_.x;
+        if (!dragging_) {
+            if (!(std::fabs(drag_delta_) > float(move_action_length_))) return false;
+            dragging_ = true;
+        }
+        drag_touch_ = t;
+        long long now = now_ms();
+        move_interval_ = int(now - last_move_tick_);
+        last_move_tick_ = now;
+        return true;
+    }
+    return false;
+}
+
+void slist::move_process(bool end) {
+    if (!dragging_) return;
+    clip_items_ = false;
+    if (moving_) {
+        moving_ = false;
+        move_end(this);
+    }
+    returning_ = false;
+    layout_dirty_ = true;
+    // A release takes no step of its own: the last move already placed the items.
+    if (!end) {
+        int target = clamp_int((long long)real_distance_ + (long long)drag_delta_);
+        last_step_allowed_ = check_real_distance(target);
+        if (last_step_allowed_) real_distance_ = target;
+    }
+    child_layout();
+    if (!end) return;
+    int from = 0, to = 0;
+    if (move_interval_ != 0 && drag_delta_ != 0 && last_step_allowed_ && !return_check(from, to)) {
+        float speed = inertia_factor_ != 0 ? drag_delta_ / (inertia_factor_ * float(move_interval_))
+                                           : drag_delta_ / float(move_interval_);
+        if (speed == 0) {
+            clear_drag_state();
+            return;
+        }
+        move_vvt(speed, 0, inertia_time_);
+        if (moving_) {
+            clear_drag_state();
+            return;
+        }
+    }
+    check_move();
+    clear_drag_state();
+}
+
+bool slist::on_touch_move(touch_list& touches) {
+    if (!check_touch(touches)) return false;
+    clib::ref_ptr<slist> keep(this);
+    bool handled = false;
+    if (call_script_move(touches, handled) && handled) {
+        canel_current_item(touches);
+        return true;
+    }
+    if (move_ && check_move_process(touches)) {
+        canel_current_item(touches);
+        move_process(false);
+        return true;
+    }
+    if (!touch_child_) return false;
+    clib::ref_ptr<sbase> child = touch_child_;
+    if (child->check_touch(touches)) {
+        child->on_touch_move(touches);
+    } else {
+        canel_current_item(touches);
+        touch_child_ = choose_event_child(touches);
+    }
+    return true;
+}
+
+bool slist::on_touch_end(touch_list& touches) {
+    if (!check_touch(touches)) return on_touch_canel(touches);
+    clib::ref_ptr<slist> keep(this);
+    move_process(true);
+    // A child that takes the end answers false for the list (kept as it always was).
+    if (touch_child_ && end_current_item(touches)) return false;
+    bool handled = false;
+    call_script_end(touches, handled);
+    return handled;
+}
+
+bool slist::on_touch_canel(touch_list& touches) {
+    clib::ref_ptr<slist> keep(this);
+    move_process(true);
+    bool handled = false;
+    call_script_canel(touches, handled);
+    canel_current_item(touches);
+    clear_drag_state();
+    return true;
+}
+
+// ---- drawing
+
+void slist::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
+    if (!shown_) return;
+    clib::ref_ptr<slist> keep(this);
+    if (moving_)
+        _move_process();
+    else
+        child_layout();
+    bool g = gray || enable_gray_;
+    sbase::visit(x, y, alpha, sx, sy, g);
+    const engine::point& w = engine::node::get_win_position();
+    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
+    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
+    engine::matrix_stack::push();
+    transform();
+    scale();
+    frame_visit(cx, cy, m, csx, csy, g);
+    auto draw_shown = [&] {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i]->is_show()) items_[i]->visit(cx, cy, m, csx, csy, g);
+    };
+    bool draw_items = true;
+    if (clip_items_) {
+        ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});
+        draw_items = clip.visible();
+        if (draw_items) draw_shown();
+    } else {
+        draw_shown();
+    }
+    if (draw_items && m != 0) {
+        const int horizontal[] = {0, 1, 4}, vertical[] = {2, 3, 4};
+        for (int slot : scroll_axis_ == 1 ? vertical : horizontal) {
+            sui_indicate* ind = indicators_[slot];
+            if (!ind || !indicator_shown_[slot] || !ind->get_child()) continue;
+            // The indicator's own opacity under the list's.
+            ind->get_child()->visit(cx, cy, indicator_alpha_[slot] / 255.0f * m, csx, csy, g);
+        }
+    }
+    engine::matrix_stack::pop();
+}
+
+// ---- list view
+
+slistview::slistview() : slist(sui_type_listview) {}
+
+bool slistview::init(sdata* record) {
+    if (!slist::init(record)) return false;
+    if (auto* v = dynamic_cast<sdata_listview*>(record)) {
+        rows_ = v->rows > 0 ? unsigned(v->rows) : 0;
+        columns_ = v->columns > 0 ? unsigned(v->columns) : 0;
+    }
+    return true;
+}
+
+int slistview::page_pitch() {
+    long long p = scroll_axis_ == 1 ? (long long)rows_ * (element_h_ + offsety_)
+                                    : (long long)columns_ * (element_w_ + offsetx_);
+    return clamp_int(p);
+}
+
+void slistview::first_place(sbase* item, unsigned index) {
+    if (columns_ == 0) return;
+    item->set_position(clamp_int((long long)(index % columns_) * element_w_),
+                       clamp_int((long long)(index / columns_) * element_h_));
+}
+
+void slistview::child_layout() {
+    if (!layout_dirty_) return;
+    calc_offset_position();
+    clip_items_ = false;
+    long long cw = element_w_ + offsetx_, ch = element_h_ + offsety_;
+    unsigned per = rows_ * columns_;
+    long long right = show_x_, bottom = show_y_;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        sbase* item = items_[i];
+        if (per == 0) {
+            item->set_shown(false);
+            continue;
+        }
+        long long page = (long long)(i / per), k = (long long)(i % per), col, row;
+        if (direction_style_ == sui_direction_vert) {
+            row = k % rows_;
+            col = k / rows_;
+        } else {
+            col = k % columns_;
+            row = k / columns_;
+        }
+        long long x = show_x_ + col * cw, y = show_y_ + row * ch;
+        if (scroll_axis_ == 1)
+            y += page * rows_ * ch;
+        else
+            x += page * columns_ * cw;
+        place_item(item, clamp_int(x), clamp_int(y));
+        if (!item->is_show() || (page > 0 && k == 0)) clip_items_ = true;
+        right = std::max(right, x + item->get_width());
+        bottom = std::max(bottom, y + item->get_height());
+    }
+    content_w_ = clamp_int(right - show_x_);
+    content_h_ = clamp_int(bottom - show_y_);
+    layout_dirty_ = false;
+}
+
+}  // namespace sui
