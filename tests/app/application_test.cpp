@@ -30,6 +30,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "sui/smanager.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ void expect_ui_manager_in_scene_and_dispatcher(engine::scene* scene) {
 }
 
 TEST(application, start_up_frames_restart_and_lazy_stop) {
-    char base_template[] = "/tmp/app_test_XXXXXX";
-    ASSERT_NE(mkdtemp(base_template), nullptr);
-    fs::path base = base_template;
+    test_support::temp_folder folder("app_test");
+    ASSERT_TRUE(folder.ok());
+    fs::path base = folder.path();
     fs::path assets = base / "assets";
     fs::path rom = base / "rom";
     write(assets / "config/init.config",
@@ -291,9 +292,6 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     EXPECT_TRUE(engine::director::get_instance().is_end_requested());
     EXPECT_FALSE(app::renderer_frame());
     EXPECT_TRUE(terminated) << "the director's end asks the activity to terminate the process";
-
-    std::error_code ec;
-    fs::remove_all(base, ec);
 }
 
 }  // namespace

@@ -10,15 +10,14 @@
 #include "core/script_engine.h"
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
+#include "tests/support/engine_restart.h"
 
 namespace {
 
-class host_events_test : public ::testing::Test {
+class host_events_test : public ::testing::Test, protected test_support::engine_restart {
 protected:
     void SetUp() override {
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
-            clib::app_script_engine_name);
-        ASSERT_EQ(engine->re_start(), 1);
+        ASSERT_TRUE(restart());
         const char* code =
             "function rec(...) local t = {} for i = 1, select('#', ...) do"
             " t[i] = type((select(i, ...))) .. '=' .. tostring((select(i, ...))) end"
@@ -28,7 +27,7 @@ protected:
             "  function raising() error('e') end";
         ASSERT_EQ(engine->run_data("setup", code, int(std::strlen(code))), 1);
     }
-    void TearDown() override { engine->close(); }
+    void TearDown() override { stop(); }
     std::string got() {
         lua_State* L = engine->get_vm();
         lua_getglobal(L, "got");
@@ -41,7 +40,6 @@ protected:
         for (const auto& line : log.lines()) out.push_back(line.text);
         return out;
     }
-    clib::script_engine* engine = nullptr;
 };
 
 TEST_F(host_events_test, each_event_passes_its_arguments_and_result) {

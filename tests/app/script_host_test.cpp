@@ -13,6 +13,7 @@
 #include "core/script_engine.h"
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
+#include "tests/support/engine_restart.h"
 #include "tests/support/file_root.h"
 
 namespace {
@@ -31,16 +32,14 @@ std::vector<char> plain(const std::string& body) {
     return std::vector<char>(body.begin(), body.end());
 }
 
-class script_host : public test_support::file_root {
+class script_host : public test_support::file_root, protected test_support::engine_restart {
 protected:
     void SetUp() override {
         test_support::file_root::SetUp();
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
-            clib::app_script_engine_name);
-        ASSERT_EQ(engine->re_start(), 1);
+        ASSERT_TRUE(restart());
     }
     void TearDown() override {
-        engine->close();
+        stop();
         test_support::file_root::TearDown();
     }
     std::string global(const char* name) {
@@ -50,7 +49,6 @@ protected:
         lua_pop(L, 1);
         return s;
     }
-    clib::script_engine* engine = nullptr;
 };
 
 TEST_F(script_host, scripts_run_from_every_source_plain_headed_and_scrambled) {

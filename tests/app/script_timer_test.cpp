@@ -9,17 +9,16 @@
 #include "core/script_engine.h"
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
+#include "tests/support/engine_restart.h"
 #include "tests/support/manual_tick.h"
 
 namespace {
 
 // Script timers on the hand-driven clock, in the game's engine, with the frame's timer update.
-class script_timers : public ::testing::Test {
+class script_timers : public ::testing::Test, protected test_support::engine_restart {
 protected:
     void SetUp() override {
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
-            clib::app_script_engine_name);
-        ASSERT_EQ(engine->re_start(), 1);
+        ASSERT_TRUE(restart());
         const char* code =
             "log = ''"
             "  timers = {tick = function(id) log = log .. 'r' .. id .. ';' end}"
@@ -35,7 +34,7 @@ protected:
     void TearDown() override {
         manager().dispose();
         scheduler().update(0);
-        engine->close();
+        stop();
     }
     static script_timer_manager& manager() { return clib::singleton<script_timer_manager>::get_instance(); }
     static clib::timer_manager_ex& scheduler() {
@@ -57,7 +56,6 @@ protected:
     }
 
     test_support::manual_tick tick{1000};
-    clib::script_engine* engine = nullptr;
 };
 
 TEST_F(script_timers, three_runs_then_done_without_a_complete_name) {

@@ -17,30 +17,11 @@
 #include "net/npackage.h"
 #include "net/snet/ndes_text.h"
 #include "net/snet/nmodule_manager.h"
+#include "tests/support/recording_session.h"
 
 namespace {
 
-class recording_session : public clib::session {
-public:
-    clib::npackage_header* create_package_header() override { return new clib::npackage_header; }
-    clib::npackage* create_package() override { return new clib::npackage; }
-    bool send(clib::npackage* p) override {
-        sent.emplace_back(p);
-        return true;
-    }
-    void close() override { ++closes; }
-    void set_time_out(unsigned ms) override { time_out = ms; }
-    unsigned get_time_out() override { return time_out; }
-    std::vector<clib::ref_ptr<clib::npackage>> sent;
-    int closes = 0;
-    unsigned time_out = 0;
-    static int destroyed;
-
-private:
-    ~recording_session() override { ++destroyed; }
-};
-
-int recording_session::destroyed = 0;
+using test_support::recording_session;
 
 const char description[] = R"(
 module gtest 500 599

@@ -13,24 +13,18 @@
 #include "core/script_engine.h"
 #include "core/script_engine_boundary.h"
 #include "core/singleton.h"
+#include "tests/support/engine_restart.h"
 
 namespace test_support {
 
-class script_host {
+class script_host : protected engine_restart {
 protected:
-    using opener = int (*)(lua_State*);
-
-    // Restarts the engine "appclient_script" with these openers, in order.
+    // Restarts the game's engine with these openers, in order.
     void open(std::initializer_list<opener> openers) {
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
-            clib::app_script_engine_name);
-        for (opener o : openers) engine->add_init(o);
-        ASSERT_EQ(engine->re_start(), 1);
+        ASSERT_TRUE(restart(openers));
         ASSERT_EQ(run(prelude), "");
     }
-    void close() {
-        if (engine) engine->close();
-    }
+    void close() { stop(); }
 
     std::string run(const std::string& code) {
         lua_State* L = engine->get_vm();
@@ -46,8 +40,6 @@ protected:
         lua_gc(engine->get_vm(), LUA_GCCOLLECT, 0);
         lua_gc(engine->get_vm(), LUA_GCCOLLECT, 0);
     }
-
-    clib::script_engine* engine = nullptr;
 
 private:
     static constexpr const char* prelude = R"(

@@ -17,6 +17,7 @@
 #include "core/memory_manager.h"
 #include "platform/android/android_log.h"
 #include "tests/support/file_root.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -351,19 +352,8 @@ TEST(data, compress_copies) {
 
 class data_files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/data_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        for (const auto& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const char* name) {
-        files_.push_back(dir_ + "/" + name);
-        return files_.back();
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.ok()); }
+    std::string path(const char* name) { return folder_.file(name); }
     static void write(const std::string& p, const bytes& b) {
         std::FILE* f = std::fopen(p.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -382,8 +372,7 @@ protected:
         return b;
     }
 
-    std::string dir_;
-    std::vector<std::string> files_;
+    test_support::temp_folder folder_{"data_test"};
 };
 
 TEST_F(data_files, encode_and_decode_files) {

@@ -11,6 +11,7 @@
 #include "core/script_engine.h"
 #include "core/singleton.h"
 #include "platform/android/android_log.h"
+#include "tests/support/engine_restart.h"
 
 namespace {
 
@@ -19,13 +20,10 @@ int native_throwing(lua_State*) {
 }
 
 // The game's engine "appclient_script" with a few script functions to call.
-class callback_test : public ::testing::Test {
+class callback_test : public ::testing::Test, protected test_support::engine_restart {
 protected:
     void SetUp() override {
-        engine = clib::singleton<clib::script_engine_manager>::get_instance().get_engine(
-            clib::app_script_engine_name);
-        ASSERT_EQ(engine->re_start(), 1);
-        L = engine->get_vm();
+        ASSERT_TRUE(restart());
         lua_register(L, "native_throwing", native_throwing);
         const char* code =
             "got = ''"
@@ -40,7 +38,7 @@ protected:
             "  notfn = 'text'";
         ASSERT_EQ(engine->run_data("setup", code, int(std::strlen(code))), 1);
     }
-    void TearDown() override { engine->close(); }
+    void TearDown() override { stop(); }
     std::string got() {
         lua_getglobal(L, "got");
         std::string s = lua_tostring(L, -1);
@@ -63,9 +61,6 @@ protected:
             },
             clib::script_result_boolean, endings);
     }
-
-    clib::script_engine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(callback_test, plain_and_dotted_names_are_called_with_their_arguments) {

@@ -15,18 +15,19 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"
 #include "platform/surface/picture_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class engine_image : public ::testing::Test {
 protected:
+    test_support::temp_folder folder{"engine_image"};
     std::string dir;
     std::vector<std::uint8_t> png, png_rgb, jpg;
 
     void SetUp() override {
-        char name[] = "/tmp/engine_image_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        ASSERT_TRUE(folder.ok());
+        dir = folder.path();
         // 3 x 2 RGBA with a transparent pixel; 2 x 2 RGB; 8 x 8 jpg of one colour.
         const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
                                      1,   2, 3, 255, 4, 5,   6, 255, 7, 8, 9,   255};
@@ -38,7 +39,6 @@ protected:
             solid[i] = 50, solid[i + 1] = 100, solid[i + 2] = 150;
         jpg = picture_writer::encode_jpg(solid.data(), 8, 8, 100);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string write(const char* name, const std::string& prefix, const std::vector<std::uint8_t>& bytes) {
         std::string path = dir + "/" + name;

@@ -22,6 +22,7 @@
 #include "platform/engine/texture_cache.h"
 #include "platform/surface/picture_writer.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -330,19 +331,8 @@ TEST_F(engine_render, primitives_draw_with_the_given_program_and_colour) {
 }
 
 // A fresh folder for the picture files of one test.
-class temp_dir {
-public:
-    temp_dir() {
-        char name[] = "/tmp/engine_test_XXXXXX";
-        path_ = mkdtemp(name) ? name : "";
-    }
-    ~temp_dir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+struct temp_dir : test_support::temp_folder {
+    temp_dir() : temp_folder("engine_test") {}
 };
 
 // Writes a 44-byte block of junk followed by the picture bytes.

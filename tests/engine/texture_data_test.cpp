@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/tga_image.h"
+#include "tests/support/temp_folder.h"
 #include "tools/texture_writer.h"
 
 namespace {
@@ -266,16 +267,11 @@ TEST(texture_data, damaged_and_impossible_headers_are_refused) {
     }
 }
 
-class temp_dir {
+class temp_dir : public test_support::temp_folder {
 public:
-    std::string path;
-    temp_dir() {
-        char name[] = "/tmp/texture_data_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~temp_dir() { std::filesystem::remove_all(path); }
+    temp_dir() : temp_folder("texture_data") {}
     std::string write(const char* name, const bytes& prefix, const bytes& body) const {
-        std::string p = path + "/" + name;
+        std::string p = file(name);
         std::ofstream out(p, std::ios::binary);
         out.write(reinterpret_cast<const char*>(prefix.data()), std::streamsize(prefix.size()));
         out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
@@ -317,7 +313,7 @@ TEST(texture_data, files_load_after_a_skip) {
         }
     }
     engine::texture_data missing(texture_family_pvr);
-    EXPECT_FALSE(missing.init_with_contents_of_file((dir.path + "/none.pvr").c_str(), 0));
+    EXPECT_FALSE(missing.init_with_contents_of_file(dir.file("none.pvr").c_str(), 0));
     EXPECT_FALSE(missing.init_with_contents_of_file(nullptr, 0));
 }
 

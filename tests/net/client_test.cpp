@@ -24,13 +24,21 @@ protected:
         EXPECT_TRUE(pump_until([&] { return r.saw("connection"); }));
         return conn;
     }
+
+    // The start of most tests: a listener, a recorder, a client of this manager connected to the
+    // listener, and the peer's side of the connection.
+    struct connected {
+        explicit connected(client_test& t) : c(t.make(r)), conn(t.open(c.get(), r, l)) {}
+        peer::listener l;
+        recorder r;
+        ref_ptr<client> c;
+        peer::connection conn;
+    };
 };
 
 TEST_F(client_test, packages_cross_both_ways_at_the_framing_edges) {
-    peer::listener l;
-    recorder r;
-    auto c = make(r);
-    peer::connection conn = open(c.get(), r, l);
+    connected k(*this);
+    auto& [l, r, c, conn] = k;
     const std::vector<std::size_t> sizes = {0, 1, 8188, 8189, 8196, 819192};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         SCOPED_TRACE(sizes[i]);
@@ -102,10 +110,8 @@ TEST_F(client_test, oversized_packages_are_refused_on_both_sides) {
 }
 
 TEST_F(client_test, heartbeat_is_answered_and_never_delivered) {
-    peer::listener l;
-    recorder r;
-    auto c = make(r);
-    peer::connection conn = open(c.get(), r, l);
+    connected k(*this);
+    auto& [l, r, c, conn] = k;
     bytes wire = peer::frame(0, {});
     for (auto& piece : {peer::frame(1, {}), peer::frame(5, {}), peer::frame(0, {42}), peer::frame(1, {43})})
         wire.insert(wire.end(), piece.begin(), piece.end());
@@ -177,10 +183,8 @@ TEST_F(client_test, answered_pings_keep_the_line_alive) {
 }
 
 TEST_F(client_test, peer_close_reports_error_then_close_and_leaves_the_manager) {
-    peer::listener l;
-    recorder r;
-    auto c = make(r);
-    peer::connection conn = open(c.get(), r, l);
+    connected k(*this);
+    auto& [l, r, c, conn] = k;
     EXPECT_EQ(manager->client_count(), 1u);
     conn.close();
     ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
@@ -350,10 +354,8 @@ TEST_F(client_test, a_ping_flood_queues_one_answer_at_a_time) {
 }
 
 TEST_F(client_test, send_empty_follows_deliveries_while_the_queue_is_empty) {
-    peer::listener l;
-    recorder r;
-    auto c = make(r);
-    peer::connection conn = open(c.get(), r, l);
+    connected k(*this);
+    auto& [l, r, c, conn] = k;
     c->set_empty_event(true);
     ASSERT_TRUE(pump_until([&] { return r.empties == 1; }));
     ASSERT_TRUE(nettest::send(c.get(), 4, {1}));

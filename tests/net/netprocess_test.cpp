@@ -16,22 +16,11 @@
 #include "net/npackage.h"
 #include "net/snet/ndes_text.h"
 #include "platform/android/android_log.h"
+#include "tests/support/recording_session.h"
 
 namespace {
 
-// A session that keeps what it is asked to send.
-class recording_session : public clib::session {
-public:
-    clib::npackage_header* create_package_header() override { return new clib::npackage_header; }
-    clib::npackage* create_package() override { return new clib::npackage; }
-    bool send(clib::npackage* p) override {
-        if (refuse) return false;
-        sent.emplace_back(p);
-        return true;
-    }
-    bool refuse = false;
-    std::vector<clib::ref_ptr<clib::npackage>> sent;
-};
+using test_support::recording_session;
 
 const char description[] = R"(
 struct item

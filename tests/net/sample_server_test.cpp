@@ -23,6 +23,7 @@
 #include "net/snet/ndes_text.h"
 #include "net/snet/nmodule_manager.h"
 #include "tests/net/net_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -53,9 +54,8 @@ class sample_server_test : public nettest::manager_fixture {
 protected:
     void SetUp() override {
         manager_fixture::SetUp();
-        char folder_template[] = "/tmp/sample_server_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(folder_template), nullptr);
-        folder = folder_template;
+        ASSERT_TRUE(temp.ok());
+        folder = temp.path();
         std::string text = read_text(std::string(CLIB_SOURCE_DIR) + "/sample/net/netdes.txt");
         ASSERT_FALSE(text.empty());
 
@@ -94,7 +94,6 @@ protected:
             int status = 0;
             ::waitpid(server_pid, &status, 0);
         }
-        if (!folder.empty()) std::filesystem::remove_all(folder);
         manager_fixture::TearDown();
     }
 
@@ -135,6 +134,7 @@ protected:
         return pump_until([&] { return eval(condition) == "true"; });
     }
 
+    test_support::temp_folder temp{"sample_server_test"};
     std::string folder;
     pid_t server_pid = -1;
     unsigned port = 0;

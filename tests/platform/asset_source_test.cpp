@@ -11,14 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 class asset_source_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/clib_assets_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        ASSERT_TRUE(folder_.ok());
+        root_ = folder_.path();
         std::filesystem::create_directories(root_ + "/assets/ui");
         put("ui/login.sui", std::string(100, 'u'));
         put("empty", "");
@@ -26,13 +27,11 @@ protected:
         std::ofstream(root_ + "/secret") << "outside";
         platform::set_asset_source(std::make_shared<platform::folder_asset_source>(root_ + "/assets"));
     }
-    void TearDown() override {
-        platform::set_asset_source(nullptr);
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { platform::set_asset_source(nullptr); }
     void put(const std::string& name, const std::string& bytes) {
         std::ofstream(root_ + "/assets/" + name, std::ios::binary) << bytes;
     }
+    test_support::temp_folder folder_{"clib_assets"};
     std::string root_;
 };
 

@@ -19,6 +19,7 @@
 #include "core/file_db.h"
 #include "core/file_util.h"
 #include "platform/android/asset_source.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 
@@ -45,9 +46,9 @@ inline std::vector<char> read_file(const std::string& path) {
 class file_root : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/clib_files_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = std::string(tmpl) + "/";
+        folder_ = std::make_unique<temp_folder>("clib_files");
+        ASSERT_TRUE(folder_->ok());
+        root_ = folder_->path() + "/";
         write_ = root_ + "Documents/";
         read_ = root_ + "rom/";
         temp_ = root_ + "tmp/";
@@ -67,8 +68,7 @@ protected:
         platform::set_asset_source(nullptr);
         clib::file_cache_manager::get_instance().clear_all();
         clib::file_cache_manager::get_instance().set_on(false);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        folder_.reset();
     }
 
     std::string copy_path(const char* name) const {
@@ -100,6 +100,7 @@ protected:
         return db.get();
     }
 
+    std::unique_ptr<temp_folder> folder_;
     std::string root_, write_, read_, temp_, assets_;
     std::vector<std::string> registered_;
 };
