@@ -80,7 +80,7 @@ simem_stream::simem_stream(const void* source, std::size_t length, bool copy) {
     reset(source, length, copy);
 }
 
-simem_stream::simem_stream(const simem_stream& other) : sstream(), sistream() {
+simem_stream::simem_stream(const simem_stream& other) : sstream(), mem_reader() {
     reset(other.in_.start, other.size(), true);
 }
 
@@ -150,28 +150,6 @@ bool simem_stream::reset(std::size_t length) {
 
 unsigned char* simem_stream::get_writable_data() {
     return owns_ ? const_cast<unsigned char*>(in_.start) : nullptr;
-}
-
-std::size_t simem_stream::avaible() {
-    return in_.avaible();
-}
-bool simem_stream::read_bytes(void* dst, std::size_t n) {
-    return in_.read_bytes(dst, n);
-}
-const unsigned char* simem_stream::get_bytes(std::size_t n) {
-    return in_.get_bytes(n);
-}
-const unsigned char* simem_stream::get_data() {
-    return in_.start;
-}
-const unsigned char* simem_stream::get_current_point() {
-    return in_.read;
-}
-std::size_t simem_stream::get_current_offset() {
-    return in_.offset();
-}
-bool simem_stream::skip_point(std::size_t n) {
-    return in_.skip(n);
 }
 
 // ---- smem_stream
@@ -248,28 +226,6 @@ bool smem_stream::resize(std::size_t n) {
     place(write_off, read_off);
     clear_memory();
     return true;
-}
-
-std::size_t smem_stream::avaible() {
-    return in_.avaible();
-}
-bool smem_stream::read_bytes(void* dst, std::size_t n) {
-    return in_.read_bytes(dst, n);
-}
-const unsigned char* smem_stream::get_bytes(std::size_t n) {
-    return in_.get_bytes(n);
-}
-const unsigned char* smem_stream::get_data() {
-    return start_;
-}
-const unsigned char* smem_stream::get_current_point() {
-    return in_.read;
-}
-std::size_t smem_stream::get_current_offset() {
-    return in_.offset();
-}
-bool smem_stream::skip_point(std::size_t n) {
-    return in_.skip(n);
 }
 
 // ---- somem_stream

@@ -32,7 +32,23 @@ struct mem_cursor {
     bool skip(std::size_t n);
 };
 
-class simem_stream : public sistream {
+// The reading of the memory input streams: every clib::sistream operation over one cursor, which the
+// stream points into its block.
+class mem_reader : public sistream {
+public:
+    std::size_t avaible() override { return in_.avaible(); }
+    bool read_bytes(void* dst, std::size_t n) override { return in_.read_bytes(dst, n); }
+    const unsigned char* get_bytes(std::size_t n) override { return in_.get_bytes(n); }
+    const unsigned char* get_data() override { return in_.start; }
+    const unsigned char* get_current_point() override { return in_.read; }
+    std::size_t get_current_offset() override { return in_.offset(); }
+    bool skip_point(std::size_t n) override { return in_.skip(n); }
+
+protected:
+    mem_cursor in_;
+};
+
+class simem_stream : public mem_reader {
 public:
     simem_stream() = default;
     // An owned, zero-filled buffer of length bytes (empty when it cannot be had).
@@ -58,23 +74,14 @@ public:
     unsigned char* get_writable_data();
     bool is_owner() const { return owns_; }
 
-    std::size_t avaible() override;
-    bool read_bytes(void* dst, std::size_t n) override;
-    const unsigned char* get_bytes(std::size_t n) override;
-    const unsigned char* get_data() override;
-    const unsigned char* get_current_point() override;
-    std::size_t get_current_offset() override;
-    bool skip_point(std::size_t n) override;
-
 private:
     void release();
     std::size_t size() const { return std::size_t(in_.end - in_.start); }
 
-    mem_cursor in_;
     bool owns_ = false;
 };
 
-class smem_stream : public sistream, public sostream {
+class smem_stream : public mem_reader, public sostream {
 public:
     smem_stream() = default;
     // An owned copy of the bytes, read from the start (empty for a null source or length 0).
@@ -109,23 +116,14 @@ public:
     std::size_t get_data_size() const { return std::size_t(in_.end - start_); }
     std::size_t get_capacity() const { return std::size_t(cap_end_ - start_); }
 
-    std::size_t avaible() override;
-    bool read_bytes(void* dst, std::size_t n) override;
-    const unsigned char* get_bytes(std::size_t n) override;
-    const unsigned char* get_data() override;
-    const unsigned char* get_current_point() override;
-    std::size_t get_current_offset() override;
-    bool skip_point(std::size_t n) override;
-
 private:
     // The cursor reads up to the write end, which is where writes append.
     unsigned char* write_end() const { return const_cast<unsigned char*>(in_.end); }
     // Points the cursor into the block at start_ with the given offsets.
     void place(std::size_t write_off, std::size_t read_off);
 
-    unsigned char* start_ = nullptr;
+    unsigned char* start_ = nullptr;  // the block, also in_.start
     unsigned char* cap_end_ = nullptr;
-    mem_cursor in_;
 };
 
 class somem_stream : public sostream {

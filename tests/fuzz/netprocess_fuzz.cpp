@@ -11,6 +11,7 @@
 #include "net/netprocess.h"
 #include "net/npackage.h"
 #include "net/snet/ndes_text.h"
+#include "tests/support/scalar_params.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ struct node
 end
 module fuzz 100 199
     function scalars 100
-        bool b
-        char c
-        uchar uc
-        short s
-        ushort us
-        int i
-        uint u
-        float f
-        double d
-        int64 l
-        string text
-    end
+)" TEST_SUPPORT_SCALAR_PARAMS R"(    end
     function shapes 101
         struct:item one
         int[] numbers

@@ -17,6 +17,7 @@
 #include "net/snet/ndes_text.h"
 #include "platform/android/android_log.h"
 #include "tests/support/recording_session.h"
+#include "tests/support/scalar_params.h"
 
 namespace {
 
@@ -34,18 +35,7 @@ struct holder
 end
 module test 100 199
     function all 100
-        bool b
-        char c
-        uchar uc
-        short s
-        ushort us
-        int i
-        uint u
-        float f
-        double d
-        int64 l
-        string text
-        struct:item one
+)" TEST_SUPPORT_SCALAR_PARAMS R"(        struct:item one
         int[] numbers
         struct:item[] items
     end
