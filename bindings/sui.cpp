@@ -2,6 +2,7 @@
 
 #include "bindings/sabstract.h"
 #include "bindings/sani_mgr.h"
+#include "bindings/sanimation.h"
 #include "bindings/sbase.h"
 #include "bindings/sbutton.h"
 #include "bindings/scheckbox.h"
@@ -49,7 +50,7 @@ const kind_class& class_of(sui::sui_type kind) {
         bound_as<sui::slabel>(),      // 2 label: slabel
         bound_as<sui::sline>(),       // 3 line: sline
         {},                           // 4 progress: sprogress
-        {},                           // 5 animation: sanimation
+        bound_as<sui::sanimation>(),  // 5 animation: sanimation
         bound_as<sui::scomponent>(),  // 6 component: scomponent
         {},                           // 7 list: slist
         {},                           // 8 list view: slistview
@@ -85,7 +86,7 @@ const sui_module_row* sui_module_order(std::size_t& count) {
         {"scomponent", &luaopen_scomponent},
         {"sbutton", &luaopen_sbutton},
         {"scheckbox", &luaopen_scheckbox},
-        {"sanimation", nullptr},
+        {"sanimation", &luaopen_sanimation},
         {"sani_mgr", &luaopen_sani_mgr},
         {"sline", &luaopen_sline},
         {"slist", nullptr},
