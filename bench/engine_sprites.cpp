@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/gl_frame.h"
 #include "bench/ratio.h"
 #include "platform/engine/director.h"
 #include "platform/engine/gl_state.h"
@@ -30,17 +31,10 @@ struct fixture {
 
     fixture() {
         if (!ctx.ok()) return;
-        engine::shader_cache::get_instance().load_default_shaders();
-        view.set_frame_size(view_size, view_size);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
-        std::vector<std::uint8_t> pixels(tex_size * tex_size * 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7);
-        texture = new engine::texture2d();
-        texture->init_with_data(pixels.data(), engine::pixel_format_rgba8888, tex_size, tex_size);
+        bench::start_view(view, view_size);
+        texture = bench::patterned_texture(tex_size);
         root = new engine::scene();
-        d.run_with_scene(root);
+        engine::director::get_instance().run_with_scene(root);
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> where(0, view_size - tex_size);
         for (int i = 0; i < sprite_count; ++i) {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/gl_frame.h"
 #include "bench/ratio.h"
-#include "platform/engine/director.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/shader_cache.h"
@@ -32,11 +32,7 @@ struct fixture {
 
     fixture() {
         if (!ctx.ok()) return;
-        engine::shader_cache::get_instance().load_default_shaders();
-        view.set_frame_size(view_size, view_size);
-        auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
+        bench::start_view(view, view_size);
         fake.value = 255;
         root = new engine::node();
         root->set_content_size({float(view_size), float(view_size)});

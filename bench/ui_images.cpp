@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/gl_frame.h"
 #include "bench/ratio.h"
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
-#include "platform/engine/shader_cache.h"
 #include "platform/engine/sprite.h"
 #include "sui/scomponent.h"
 #include "sui/simage.h"
@@ -35,16 +35,10 @@ struct fixture {
 
     fixture() {
         if (!ctx.ok()) return;
-        engine::shader_cache::get_instance().load_default_shaders();
+        bench::start_view(view, view_size);
         engine::draw_primitives::init();
-        view.set_frame_size(view_size, view_size);
         auto& d = engine::director::get_instance();
-        d.set_open_gl_view(&view);
-        d.set_projection(engine::director_projection_2d);
-        std::vector<std::uint8_t> pixels(tex_size * tex_size * 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7);
-        auto* texture = new engine::texture2d();
-        texture->init_with_data(pixels.data(), engine::pixel_format_rgba8888, tex_size, tex_size);
+        engine::texture2d* texture = bench::patterned_texture(tex_size);
         auto* ui_texture = new sui::stexture();
         ui_texture->set_prototype(texture);
         texture->del_ref();
