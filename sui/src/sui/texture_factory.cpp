@@ -21,6 +21,18 @@ void pause_1ms() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The texture made of a decoded picture, handed over to the caller (null where it could not be made, its
+// pixel data then dropped).
+engine::texture2d* take_texture(bitmap_info& info) {
+    if (!bitmap_util::create_texture(info, nullptr, true)) {
+        bitmap_util::dispose_data(info);
+        return nullptr;
+    }
+    engine::texture2d* texture = info.texture;
+    info.texture = nullptr;
+    return texture;
+}
+
 }  // namespace
 
 texture_factory& texture_factory::get_instance() {
@@ -202,14 +214,7 @@ void texture_factory::update() {
         bool out_of_time = false;
         while (task->next < task->results.size()) {
             bitmap_info& info = task->results[task->next++];
-            engine::texture2d* texture = nullptr;
-            if (bitmap_util::create_texture(info, nullptr, true)) {
-                texture = info.texture;
-                info.texture = nullptr;
-            } else {
-                bitmap_util::dispose_data(info);
-            }
-            made_.push_back(texture);
+            made_.push_back(take_texture(info));
             if (spent_all()) {
                 out_of_time = true;
                 break;
@@ -226,14 +231,7 @@ bool texture_factory::parse_texture(const clib::vector<texture_parm>& images,
         texture_parm copy = image;
         bitmap_info info;
         decode_image(copy, info, true);
-        engine::texture2d* texture = nullptr;
-        if (bitmap_util::create_texture(info, nullptr, true)) {
-            texture = info.texture;
-            info.texture = nullptr;
-        } else {
-            bitmap_util::dispose_data(info);
-        }
-        out.push_back(texture);
+        out.push_back(take_texture(info));
     }
     return true;
 }
