@@ -19,6 +19,7 @@
 #include "sui/sui_script.h"
 #include "tests/bindings/service_script.h"
 #include "tests/net/net_fixture.h"
+#include "tests/sui/script_text.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/sui_fixture.h"
 #include "tools/update_server.h"
@@ -84,14 +85,7 @@ protected:
             },
             done);
     }
-    std::string value(const std::string& expr) {
-        lua_State* L = engine->get_vm();
-        luaL_loadstring(L, ("return tostring(" + expr + ")").c_str());
-        lua_pcall(L, 0, 1, 0);
-        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return s;
-    }
+    std::string value(const std::string& expr) { return script_text::value(engine->get_vm(), expr); }
 };
 
 TEST_F(download_net, a_missing_library_is_fetched_and_swapped_in) {

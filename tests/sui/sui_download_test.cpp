@@ -22,6 +22,7 @@
 #include "sui/sui_down.h"
 #include "sui/sui_script.h"
 #include "tests/bindings/service_script.h"
+#include "tests/sui/script_text.h"
 #include "tests/sui/test_widgets.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/sui_fixture.h"
@@ -30,6 +31,7 @@ namespace {
 
 using namespace sui_writer;
 using clib::sio_data;
+using script_text::log_texts;
 
 // Records every file it is asked for.
 struct recording_down : sui::sdown {
@@ -114,19 +116,7 @@ protected:
         close();
         sui_fixture::TearDown();
     }
-    std::string value(const std::string& expr) {
-        lua_State* L = engine->get_vm();
-        luaL_loadstring(L, ("return tostring(" + expr + ")").c_str());
-        lua_pcall(L, 0, 1, 0);
-        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return s;
-    }
-    std::vector<std::string> log_texts(const platform::scoped_log_capture& log) const {
-        std::vector<std::string> out;
-        for (const auto& l : log.lines()) out.push_back(l.text);
-        return out;
-    }
+    std::string value(const std::string& expr) { return script_text::value(engine->get_vm(), expr); }
 };
 
 TEST_F(download_test, paths_split_into_file_library_and_element) {

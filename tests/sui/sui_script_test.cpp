@@ -10,6 +10,7 @@
 #include "platform/engine/audio_engine.h"
 #include "sui/smanager.h"
 #include "tests/bindings/service_script.h"
+#include "tests/sui/script_text.h"
 #include "tests/sui/test_widgets.h"
 #include "tests/support/file_root.h"
 
@@ -50,19 +51,10 @@ protected:
     }
     std::string id(const sui::sbase* b) const { return std::to_string(b->get_pid()); }
     std::vector<std::string> texts(const platform::scoped_log_capture& log) const {
-        std::vector<std::string> out;
-        for (const auto& l : log.lines()) out.push_back(l.text);
-        return out;
+        return script_text::log_texts(log);
     }
     int calls() { return std::stoi(text("return tostring(calls)")); }
-    std::string text(const std::string& expr) {
-        lua_State* L = engine->get_vm();
-        luaL_loadstring(L, expr.c_str());
-        lua_pcall(L, 0, 1, 0);
-        std::string s = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return s;
-    }
+    std::string text(const std::string& expr) { return script_text::result(engine->get_vm(), expr); }
 };
 
 TEST_F(ui_events, each_event_passes_its_table) {
