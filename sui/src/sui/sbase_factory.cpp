@@ -5,12 +5,15 @@
 #include "sui/scheckbox.h"
 #include "sui/scircle.h"
 #include "sui/scomponent.h"
+#include "sui/sconveyor.h"
 #include "sui/sdata.h"
+#include "sui/sflop.h"
 #include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/sline.h"
 #include "sui/slist.h"
 #include "sui/spainter.h"
+#include "sui/sprogress.h"
 #include "sui/srectangle.h"
 #include "sui/srichbox.h"
 #include "sui/stextbox.h"
@@ -45,6 +48,14 @@ sbase* sbase_factory::create_sbase(sui_type type) {
             return new slist(sui_type_list);
         case sui_type_listview:
             return new slistview();
+        case sui_type_progress:
+            return new sprogress(sui_type_progress);
+        case sui_type_trackbar:
+            return new strackbar();
+        case sui_type_flop:
+            return new sflop(sui_type_flop);
+        case sui_type_conveyor:
+            return new sconveyor(sui_type_conveyor);
         // Kinds without a class: the placeholder is built only by the library loader.
         case sui_type_start:
         case sui_type_custom:

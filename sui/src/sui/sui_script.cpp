@@ -193,4 +193,14 @@ bool script_move_effect_end(sbase* w, const char* fn) {
         endings_none);
 }
 
+bool script_conveyed(sbase* c, const char* fn) {
+    return call_boolean(
+        fn,
+        [&](lua_State* L) {
+            lua_pushnumber(L, id_of(c));
+            return 1;
+        },
+        endings_play_end);
+}
+
 }  // namespace sui

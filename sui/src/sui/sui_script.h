@@ -43,6 +43,8 @@ bool script_drag_enter(sbase* other, touch_list& touches, sbase* w, const char* 
 bool script_execute(sabstract* o, const char* fn);
 // fn({type = "move_effect_end", id}).
 bool script_move_effect_end(sbase* w, const char* fn);
+// fn(id of c): a conveyor's strip became empty.
+bool script_conveyed(sbase* c, const char* fn);
 
 // The download events of UI libraries (sui_script_down.cpp); true when the call succeeded.
 // fn({type = "prpcess", name = name, allsize = allsize, cursize = cursize}); no name for null.

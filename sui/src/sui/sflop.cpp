@@ -1,0 +1,273 @@
+#include "sui/sflop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/matrix.h"
+#include "sui/sdata.h"
+
+namespace sui {
+
+namespace {
+
+// The item leaves the flop's space: no parent link, no node parent.
+void detach(sbase* item) {
+    item->remove_parent();
+    item->engine::node::set_parent(nullptr);
+}
+
+}  // namespace
+
+bool _sbase_zorder_compare(sbase* a, sbase* b) {
+    if (!a || !b) return false;
+    return a->get_z_order_in_map() < b->get_z_order_in_map();
+}
+
+sflop::sflop(sui_type type) : scomponent(type) {}
+
+sflop::~sflop() {
+    clear_window();
+    for (sbase* item : items_) {
+        if (item->get_parent() == this) detach(item);
+        item->del_ref();
+    }
+    items_.clear();
+}
+
+void sflop::clear_window() {
+    clib::vector<sbase*> shown;
+    shown.swap(flop_show_list_);
+    for (sbase* item : shown) {
+        item->stop_run();
+        item->del_ref();
+    }
+    flop_dirty_ = true;
+}
+
+bool sflop::insert(sbase* item) {
+    return insert(item, unsigned(-1));
+}
+
+bool sflop::insert(sbase* item, unsigned index) {
+    if (!item || would_cycle(item)) return false;
+    item->add_ref();
+    item->set_parent(this, true);  // leaves an earlier parent, this flop included
+    if (index < items_.size())
+        items_.insert(items_.begin() + index, item);
+    else
+        items_.push_back(item);
+    flop_dirty_ = true;
+    return true;
+}
+
+bool sflop::remove(sbase* item) {
+    if (!item) return true;
+    auto it = std::find(items_.begin(), items_.end(), item);
+    auto shown = std::find(flop_show_list_.begin(), flop_show_list_.end(), item);
+    clib::ref_ptr<sbase> keep(item);
+    if (shown != flop_show_list_.end()) {
+        flop_show_list_.erase(shown);
+        item->stop_run();
+        item->del_ref();
+        flop_dirty_ = true;
+    }
+    if (it == items_.end()) return false;
+    items_.erase(it);
+    if (item->get_parent() == this) detach(item);
+    item->del_ref();
+    flop_dirty_ = true;
+    return true;
+}
+
+bool sflop::remove(unsigned index) {
+    if (index < items_.size()) remove(items_[index]);
+    return true;
+}
+
+bool sflop::remove_all() {
+    clear_window();
+    clib::vector<sbase*> gone;
+    gone.swap(items_);
+    for (sbase* item : gone) {
+        if (item->get_parent() == this) detach(item);
+        item->del_ref();
+    }
+    return true;
+}
+
+void sflop::remove_child(sbase* child) {
+    if (!child || child->get_parent() != this) return;
+    if (std::find(items_.begin(), items_.end(), child) != items_.end()) {
+        remove(child);
+        return;
+    }
+    scomponent::remove_child(child);
+}
+
+void sflop::layout() {
+    if (!flop_dirty_) return;
+    clear_window();
+    flop_dirty_ = false;
+    // A refill with fewer items than before still shows its last ones.
+    if (first_ < 0) first_ = 0;
+    if (!items_.empty() && unsigned(first_) >= items_.size()) first_ = int(items_.size() - 1);
+    int c = int((show_count_ + 1) / 2);
+    int z = layout_mode_ == 4 ? 1 : 0, d = layout_mode_ == 4 ? -1 : 1;
+    int top = 1, k = 0;
+    clib::vector<sbase*> placed;
+    for (std::size_t i = std::size_t(first_); i < items_.size() && unsigned(k) < show_count_; ++i) {
+        sbase* item = items_[i];
+        if (!item) continue;
+        ++k;
+        switch (layout_mode_) {
+            case 1:
+                z = k + 1;
+                top = z;
+                break;
+            case 2:
+                z = int(show_count_) + 1 - k;
+                break;
+            case 3:
+            case 4:
+                z += d;
+                if (k == c - 1) d = -d;
+                top = std::max(top, z);
+                break;
+            default:
+                z = 1;
+                break;
+        }
+        item->set_z_order_in_map(z);
+        placed.push_back(item);
+    }
+    int x = 0;
+    for (sbase* item : placed) {
+        item->add_ref();
+        flop_show_list_.push_back(item);
+        if (item->get_parent() != this) item->set_parent(this, true);
+        float depth = float(top - item->get_z_order_in_map());
+        float scale_x = 1 - depth * interval_scale_x_, scale_y = 1 - depth * interval_scale_y_;
+        item->set_scale(scale_x, scale_y);
+        item->set_position(x, int(std::trunc(item->get_height() * (1 - scale_y) * 0.5f)));
+        item->start_run();
+        x += item->get_width() + interval_x_;
+    }
+    std::stable_sort(flop_show_list_.begin(), flop_show_list_.end(), _sbase_zorder_compare);
+}
+
+void sflop::child_visit(float x, float y, float alpha, float sx, float sy, bool gray) {
+    layout();
+    for (std::size_t i = 0; i < flop_show_list_.size(); ++i)
+        flop_show_list_[i]->visit(x, y, alpha, sx, sy, gray);
+}
+
+void sflop::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
+    if (!shown_) return;
+    clib::ref_ptr<sflop> keep(this);
+    bool g = gray || enable_gray_;
+    sbase::visit(x, y, alpha, sx, sy, g);
+    engine::matrix_stack::push();
+    transform();
+    scale();
+    const engine::point& w = engine::node::get_win_position();
+    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
+    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
+    frame_visit(cx, cy, m, csx, csy, g);
+    child_visit(cx, cy, m, csx, csy, g);
+    engine::matrix_stack::pop();
+}
+
+bool sflop::init(sdata* record) {
+    if (!scomponent::init(record)) return false;
+    auto* f = dynamic_cast<sdata_flop*>(record);
+    if (!f) return true;
+    // The record's first item, count, intervals and scale steps sit under keys the component takes
+    // first, so no file carries them: only the mode, the lock and the step apply.
+    layout_mode_ = f->layout_mode;
+    drag_locked_ = f->locked;
+    drag_step_ = f->turn_distance;
+    flop_dirty_ = true;
+    return true;
+}
+
+// ---- touch
+
+void sflop::reset_drag() {
+    drag_touch_ = stouch{0, 0, 0, 0, 0, 1};
+    drag_sum_ = 0;
+}
+
+bool sflop::check_move_process(touch_list& touches) {
+    if (drag_locked_ != 0) return false;
+    for (const stouch& t : touches) {
+        if (t.id != drag_touch_.id) continue;
+        drag_sum_ += t.x - drag_touch_.x;
+        drag_touch_ = t;
+        break;
+    }
+    int last = int(items_.size()) - 1;
+    if (drag_sum_ > drag_step_) {
+        if (first_ >= last) return false;
+        while (drag_sum_ > drag_step_ && first_ < last) {
+            drag_sum_ -= drag_step_;
+            ++first_;
+        }
+    } else if (drag_sum_ < -drag_step_) {
+        if (first_ <= 0) return false;
+        while (std::fabs(drag_sum_) > drag_step_ && first_ > 0) {
+            drag_sum_ += drag_step_;
+            --first_;
+        }
+    } else {
+        return false;
+    }
+    flop_dirty_ = true;
+    return true;
+}
+
+bool sflop::on_touch_begin(touch_list& touches) {
+    if (!check_touch(touches)) return false;
+    clib::ref_ptr<sflop> keep(this);
+    reset_drag();
+    bool handled = false;
+    if (call_script_begin(touches, handled) && handled) return true;
+    if (!touches.empty()) drag_touch_ = touches.front();
+    touch_child_.reset();
+    touch_child_ = choose_event_child(touches);
+    return true;
+}
+
+bool sflop::on_touch_move(touch_list& touches) {
+    if (!check_touch(touches)) return false;
+    clib::ref_ptr<sflop> keep(this);
+    bool handled = false;
+    if (call_script_move(touches, handled) && handled) {
+        canel_current_item(touches);
+        return true;
+    }
+    if (check_move_process(touches)) {
+        canel_current_item(touches);
+        return true;
+    }
+    if (!touch_child_) return false;
+    clib::ref_ptr<sbase> child = touch_child_;
+    child->on_touch_move(touches);
+    return true;
+}
+
+bool sflop::on_touch_end(touch_list& touches) {
+    if (!check_touch(touches)) return on_touch_canel(touches);
+    clib::ref_ptr<sflop> keep(this);
+    return touch_child_ && end_current_item(touches);
+}
+
+bool sflop::on_touch_canel(touch_list& touches) {
+    clib::ref_ptr<sflop> keep(this);
+    bool handled = false;
+    call_script_canel(touches, handled);
+    canel_current_item(touches);
+    reset_drag();
+    return true;
+}
+
+}  // namespace sui
