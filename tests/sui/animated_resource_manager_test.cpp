@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sui/animated_resource.h"
+#include "sui/sui_frame.h"
 #include "tests/sui/animation_fixture.h"
 
 namespace {
@@ -146,6 +147,18 @@ TEST_F(animation_cache, stamps_are_64_bit_ticks) {
     cache().update(wrap + 9800);
     EXPECT_NE(cache().find_cached("ani/a.sad"), nullptr);
     cache().update(wrap + 10300);
+    EXPECT_EQ(cache().find_cached("ani/a.sad"), nullptr);
+}
+
+TEST_F(animation_cache, the_ui_frame_runs_the_release_check_on_the_64_bit_tick) {
+    put("ani/a.sad", solid_animation({250, 0, 0}, 4, 4));
+    int sign = 1;
+    ASSERT_NE(cache().load("ani/a.sad", &sign, nullptr, false, 0), nullptr);
+    tick.set((1ull << 32) + 5000);  // the frame's 32-bit tick would read 5000
+    sui::update_ui_frame(5000, 16);
+    EXPECT_EQ(cache().find_cached("ani/a.sad")->get_release_stamp(), (long long)((1ull << 32) + 5000));
+    tick.advance(500);
+    sui::update_ui_frame(5500, 16);
     EXPECT_EQ(cache().find_cached("ani/a.sad"), nullptr);
 }
 
