@@ -306,8 +306,7 @@ TEST_F(animation_cache, disposal_before_the_mask_delivers_discards_the_result) {
         cache().del_unused_res();  // gone while its parse runs or waits
         EXPECT_EQ(cache().parse_table_size(), 0u);
     }
-    ASSERT_TRUE(
-        wait([] { return clib::singleton<clib::taskmanager>::get_instance().get_task_count() == 0; }));
+    ASSERT_TRUE(wait([] { return cache().parse_tasks() == 0; }));
     EXPECT_EQ(cache().cache_size(), 0u);
 }
 

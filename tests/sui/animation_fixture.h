@@ -104,6 +104,7 @@ protected:
         drain();
         reset_cache();
         pump_factory();
+        drain();
         gl_files::TearDown();
     }
     static void reset_cache() {
@@ -121,9 +122,13 @@ protected:
         }
         return false;
     }
-    // Every hit-mask parse delivered.
+    // Every hit-mask parse delivered and every parse task completed (a parse of a disposed entry may
+    // still run and read the file roots the next test replaces).
     static bool drain() {
-        return wait([] { return sui::animated_resource_manager::get_instance().parse_table_size() == 0; });
+        return wait([] {
+            return sui::animated_resource_manager::get_instance().parse_table_size() == 0 &&
+                   sui::animated_resource_manager::get_instance().parse_tasks() == 0;
+        });
     }
     // The real texture factory until it has nothing left.
     static bool pump_factory() {

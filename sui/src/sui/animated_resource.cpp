@@ -580,7 +580,7 @@ void animated_resource_manager::create_async_parse_click_bit_bitmap(animated_res
     auto* t = new clib::task(
         reinterpret_cast<void*>(std::intptr_t(id)), [this](clib::task* k) { return async_parse_click(k); },
         [this](clib::task* k) { return async_parse_click_complete(k); }, nullptr, nullptr);
-    clib::singleton<clib::taskmanager>::get_instance().add_task(t);
+    if (clib::singleton<clib::taskmanager>::get_instance().add_task(t)) ++parse_tasks_;
     t->del_ref();
 }
 
@@ -615,6 +615,7 @@ bool animated_resource_manager::async_parse_click(clib::task* t) {
 }
 
 bool animated_resource_manager::async_parse_click_complete(clib::task* t) {
+    --parse_tasks_;
     int id = int(reinterpret_cast<std::intptr_t>(t->data));
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = parse_table_.find(id);

@@ -206,6 +206,8 @@ public:
     bool is_pending(const char* name) const { return pending_.count(name) != 0; }
     std::size_t cache_size() const { return cache_.size(); }
     std::size_t parse_table_size();
+    // Hit-mask tasks whose completion has not run yet (main thread).
+    int parse_tasks() const { return parse_tasks_; }
     void set_texture_submit(texture_submit submit) { submit_ = std::move(submit); }
 
     // The hit-mask machinery (worker and main thread).
@@ -228,6 +230,7 @@ private:
     std::mutex mutex_;
     clib::map<int, async_click_parse_data> parse_table_;
     unsigned long long last_check_ = 0;
+    int parse_tasks_ = 0;
     texture_submit submit_;
 };
 
