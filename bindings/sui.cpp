@@ -12,6 +12,8 @@
 #include "bindings/simage.h"
 #include "bindings/slabel.h"
 #include "bindings/sline.h"
+#include "bindings/slist.h"
+#include "bindings/slistview.h"
 #include "bindings/smanager.h"
 #include "bindings/srectangle.h"
 #include "bindings/srichbox.h"
@@ -52,8 +54,8 @@ const kind_class& class_of(sui::sui_type kind) {
         {},                           // 4 progress: sprogress
         bound_as<sui::sanimation>(),  // 5 animation: sanimation
         bound_as<sui::scomponent>(),  // 6 component: scomponent
-        {},                           // 7 list: slist
-        {},                           // 8 list view: slistview
+        bound_as<sui::slist>(),       // 7 list: slist
+        bound_as<sui::slistview>(),   // 8 list view: slistview
         bound_as<sui::sbutton>(),     // 9 button: sbutton
         bound_as<sui::stextbox>(),    // 10 text box: stextbox
         bound_as<sui::scircle>(),     // 11 circle: scircle
@@ -89,8 +91,8 @@ const sui_module_row* sui_module_order(std::size_t& count) {
         {"sanimation", &luaopen_sanimation},
         {"sani_mgr", &luaopen_sani_mgr},
         {"sline", &luaopen_sline},
-        {"slist", nullptr},
-        {"slistview", nullptr},
+        {"slist", &luaopen_slist},
+        {"slistview", &luaopen_slistview},
         {"sprogress", nullptr},
         {"strackbar", nullptr},
         {"srichbox", &luaopen_srichbox},

@@ -15,6 +15,7 @@
 #include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/sline.h"
+#include "sui/slist.h"
 #include "sui/smanager.h"
 #include "sui/srectangle.h"
 #include "sui/srichbox.h"
@@ -119,6 +120,8 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
         {sui::sui_type_circle, "sui::scircle *"},
         {sui::sui_type_rectangle, "sui::srectangle *"},
         {sui::sui_type_richbox, "sui::srichbox *"},
+        {sui::sui_type_list, "sui::slist *"},
+        {sui::sui_type_listview, "sui::slistview *"},
         {sui::sui_type_custom, "sui::sbase *"},
         {sui::sui_type_placeholder, "sui::sbase *"},
         {sui::sui_type_start, "sui::sbase *"},
