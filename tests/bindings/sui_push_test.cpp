@@ -99,6 +99,10 @@ sui::sbase* make(sui::sui_type kind) {
             return new sui::srectangle();
         case sui::sui_type_richbox:
             return new sui::srichbox();
+        case sui::sui_type_list:
+            return new sui::slist();
+        case sui::sui_type_listview:
+            return new sui::slistview();
         default:
             return new test_widgets::box(nullptr, kind);
     }
