@@ -13,22 +13,15 @@
 
 #include "core/file_db.h"
 #include "core/file_util.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 // A scratch write root for the whole run, removed at exit.
-std::string* scratch = nullptr;
-
-void remove_scratch() {
-    std::filesystem::remove_all(*scratch);
-}
-
 bool make_scratch() {
-    char tmpl[] = "/tmp/clib_bigp_fuzz_XXXXXX";
-    if (!::mkdtemp(tmpl)) return false;
-    scratch = new std::string(std::string(tmpl) + "/");
-    std::atexit(remove_scratch);
-    clib::file_util::set_write_path(scratch->c_str());
+    static test_support::temp_folder scratch("clib_bigp_fuzz");
+    if (!scratch.ok()) return false;
+    clib::file_util::set_write_path((scratch.path() + "/").c_str());
     return true;
 }
 

@@ -17,21 +17,14 @@
 #include "sui/sdata.h"
 #include "sui/sdata_library.h"
 #include "sui/spainter.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string* scratch = nullptr;
-
-void remove_scratch() {
-    std::filesystem::remove_all(*scratch);
-}
-
 bool make_scratch() {
-    char tmpl[] = "/tmp/sui_library_fuzz_XXXXXX";
-    if (!::mkdtemp(tmpl)) return false;
-    scratch = new std::string(std::string(tmpl) + "/");
-    std::atexit(remove_scratch);
-    clib::file_util::set_write_path(scratch->c_str());
+    static test_support::temp_folder scratch("sui_library_fuzz");
+    if (!scratch.ok()) return false;
+    clib::file_util::set_write_path((scratch.path() + "/").c_str());
     sui::sdata_manager::get_instance().set_default_ui_path("ui/");
     return true;
 }

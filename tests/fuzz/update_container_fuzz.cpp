@@ -8,13 +8,11 @@
 
 #include "core/math.h"
 #include "net/supdate/update_file.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string target = [] {
-        char tmpl[] = "/tmp/update_container_fuzz_XXXXXX";
-        const char* dir = ::mkdtemp(tmpl);
-        return std::string(dir ? dir : "/tmp") + "/file";
-    }();
+    static const test_support::temp_folder folder("update_container_fuzz");
+    static const std::string target = (folder.ok() ? folder.path() : std::string("/tmp")) + "/file";
     static const std::string key = [] {
         clib::string hex;
         const std::string name = "fuzz/file.bin";
