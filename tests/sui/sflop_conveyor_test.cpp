@@ -242,6 +242,17 @@ TEST_F(carousel_test, conveyor_roll_pass_and_counts) {
     EXPECT_EQ(endless->draws, draws);
 }
 
+TEST_F(carousel_test, an_empty_conveyor_draws_nothing_and_starts_no_pass) {
+    auto c = make<sconveyor>(300, 40);
+    at_ms(0);
+    draw(*c);
+    at_ms(100);
+    draw(*c);
+    EXPECT_EQ(c->get_pass_start(), 0u);
+    EXPECT_EQ(c->get_draw_rect().width, 0);  // not even its box was taken
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
 TEST_F(carousel_test, conveyor_loop_swings_between_the_aligned_places) {
     struct row {
         int strip;

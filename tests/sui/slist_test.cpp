@@ -12,6 +12,7 @@
 #include "sui/sdata.h"
 #include "sui/spainter.h"
 #include "sui/srectangle.h"
+#include "sui/ui_clip.h"
 #include "tests/bindings/service_script.h"
 #include "tests/sui/test_widgets.h"
 #include "tests/support/gl_context.h"
@@ -338,6 +339,21 @@ TEST_F(list_test, items_outside_the_box_are_not_drawn_and_crossing_items_are_cli
     EXPECT_EQ(ctx.pixel(60, 15)[0], 255);  // the second, inside the box
     EXPECT_EQ(ctx.pixel(80, 15)[0], 0);    // the second past the box's right edge
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(list_test, a_clip_that_misses_the_active_box_draws_no_item) {
+    auto l = make(60, 20);
+    l->set_position(10, 10);
+    box* crossing = put(*l, 80, 20);  // crosses the right edge: the items are clipped
+    {
+        sui::ui_clip outer(engine::rect{{100, 0}, {20, 20}});  // beside the list
+        ASSERT_TRUE(outer.visible());
+        draw(*l);
+    }
+    EXPECT_TRUE(l->is_clip_items());
+    EXPECT_EQ(crossing->draws, 0);
+    draw(*l);
+    EXPECT_EQ(crossing->draws, 1);
 }
 
 TEST_F(list_test, indicators_draw_with_the_list_alpha) {
