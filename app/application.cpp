@@ -29,11 +29,17 @@
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
 #include "sui/animated_resource.h"
+#include "sui/bitmap_util.h"
 #include "sui/font_resources_manager.h"
 #include "sui/reload_texture_manager.h"
 #include "sui/sanimation.h"
+#include "sui/scomponent.h"
 #include "sui/sdata_library.h"
+#include "sui/simage.h"
+#include "sui/slabel.h"
 #include "sui/smanager.h"
+#include "sui/stexture.h"
+#include "sui/stexture_manager.h"
 #include "sui/sui_down.h"
 #include "sui/sui_frame.h"
 #include "sui/sui_release_manager.h"
@@ -192,6 +198,8 @@ void application::init_net() {
 void application::init_view() {
     sui::smanager& ui = sui::smanager::get_instance();
     if (scene_) scene_->add_child(&ui);
+    // Widgets are placed from the window's top-left, so the manager's node stands at the window origin.
+    ui.set_position(0, 0);
     ui.show_status();
     ui.init_event();
     sui::click_ani::install();
@@ -204,6 +212,9 @@ void application::set_scene_size(float width, float height) {
     scene_width_ = width;
     scene_height_ = height;
     if (scene_) scene_->set_content_size(engine::size{width, height});
+    // The window origin moved with the scene's height.
+    sui::smanager& ui = sui::smanager::get_instance();
+    if (scene_ && ui.get_parent() == scene_) ui.set_position(0, 0);
 }
 
 void application::set_scene_scale(float x, float y) {
@@ -343,26 +354,116 @@ void application::restart_check() {
     reload.smooth_reload_all_textures(22, "", "");
 }
 
+namespace {
+
+#include "app/spinner_block.inc"
+
+// The progress view's two widgets (each holds the view's reference), null when no view exists.
+sui::scomponent* progress_spinner = nullptr;
+sui::slabel* progress_label = nullptr;
+const unsigned char* spinner_bytes = spinner_block;
+std::size_t spinner_length = sizeof spinner_block;
+
+// The spinner: the built-in picture centred on a component at the scene's centre; null when the
+// picture does not decode.
+sui::scomponent* make_spinner(float scene_width, float scene_height) {
+    clib::vector<unsigned char> copy(spinner_bytes, spinner_bytes + spinner_length);
+    sui::bitmap_info info;
+    if (!sui::bitmap_util::load_by_filestream(copy.data(), unsigned(copy.size()),
+                                              sui::bitmap_util::bitmap_type_png, info) ||
+        !sui::bitmap_util::create_texture(info, nullptr, true)) {
+        sui::bitmap_util::dispose_data(info);
+        return nullptr;
+    }
+    engine::texture2d* texture = info.texture;
+    sui::scomponent* spinner = new sui::scomponent(sui::sui_type_component);
+    sui::stexture* picture = new sui::stexture;
+    picture->set_prototype(texture);
+    sui::simage* image = new sui::simage;
+    sui::_srect rect;
+    rect.width = texture->get_content_size().width;
+    rect.height = texture->get_content_size().height;
+    image->set_stexture(picture, rect);
+    int w = int(rect.width), h = int(rect.height);
+    image->set_width_height(w, h);
+    image->set_position(-(w / 2), -(h / 2));
+    spinner->add(0, image);
+    image->del_ref();
+    picture->del_ref();
+    sui::bitmap_util::dispose_tex(info);
+    spinner->set_position(int(scene_width * 0.5f), int(scene_height * 0.5f));
+    spinner->show();
+    spinner->set_rotation(360.0f);
+    return spinner;
+}
+
+void create_progress_view(float scene_width, float scene_height) {
+    // Textures load at once while the view is made.
+    sui::stexture_manager& textures = sui::stexture_manager::get_instance();
+    bool lazy = textures.get_lazy();
+    textures.set_lazy(false);
+    progress_spinner = make_spinner(scene_width, scene_height);
+    progress_label = new sui::slabel(sui::sui_type_label);
+    progress_label->set_width_height(300, 25);
+    progress_label->set_font_size(28);
+    progress_label->set_layout(2);
+    progress_label->show();
+    progress_label->set_position(int((scene_width - 300) * 0.5f), int((scene_height - 25) * 0.5f + 60.0f));
+    textures.set_lazy(lazy);
+}
+
+template <class W>
+void remove_widget(W*& w) {
+    if (!w) return;
+    w->hide();
+    w->del_ref();
+    w = nullptr;
+}
+
+}  // namespace
+
+namespace app {
+
+void set_spinner_block(const unsigned char* data, std::size_t length) {
+    spinner_bytes = data ? data : spinner_block;
+    spinner_length = data ? length : sizeof spinner_block;
+}
+
+sui::scomponent* progress_spinner_widget() {
+    return progress_spinner;
+}
+sui::slabel* progress_label_widget() {
+    return progress_label;
+}
+
+}  // namespace app
+
 void application::progress_view() {
-    app::shell_hooks& h = app::hooks();
     float p = onzip_get_process();
     if (p < 1.0f) {
-        if (!progress_created_ && h.progress_create) {
-            h.progress_create(scene_ ? scene_->get_content_size().width : 0,
-                              scene_ ? scene_->get_content_size().height : 0);
+        if (!progress_spinner && !progress_label) {
+            create_progress_view(scene_ ? scene_->get_content_size().width : 0,
+                                 scene_ ? scene_->get_content_size().height : 0);
         }
-        progress_created_ = true;
         char text[32];
         std::snprintf(text, sizeof text, "%d%c", static_cast<int>(static_cast<unsigned>(p * 100)), '%');
-        if (h.progress_text) h.progress_text(text, false);
+        if (progress_label) progress_label->set_text_gbk(text);
     } else if (p < 2.0f) {
         onzip_set_process(2.1f);
-        if (h.progress_text) h.progress_text("100%", true);
+        if (progress_label) progress_label->set_text_utf8("100%");
     } else if (p < 3.0f) {
         onzip_set_process(4.0f);
-        if (h.progress_remove) h.progress_remove();
+        remove_widget(progress_spinner);
+        remove_widget(progress_label);
         run_script(start_script_.c_str());
     }
+}
+
+void application::spin_progress() {
+    if (!progress_spinner) return;
+    float r = progress_spinner->get_rotation();
+    if (r <= 0) r += 360;
+    progress_spinner->set_rotation(r + 7.5f);
 }
 
 void application::update(float dt) {
@@ -372,11 +473,10 @@ void application::update(float dt) {
     if (net_manager_) net_manager_->update(whole_seconds);
     clib::singleton<clib::script_manager>::get_instance().update(dt);
     task_manager_->onupdate(tick);
-    app::shell_hooks& h = app::hooks();
     sui::update_ui_frame(tick, static_cast<unsigned>(dt * 1000));
     restart_check();
     progress_view();
-    if (h.progress_spin) h.progress_spin();
+    spin_progress();
     clib::script_engine* engine = engine_manager_->get_engine(clib::app_script_engine_name);
     if (engine && engine->get_vm()) lua_gc(engine->get_vm(), LUA_GCSTEP, 70);
 }

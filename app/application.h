@@ -23,6 +23,10 @@
 namespace engine {
 class scene;
 }
+namespace sui {
+class scomponent;
+class slabel;
+}  // namespace sui
 namespace clib {
 class net_manager;
 class taskmanager;
@@ -36,13 +40,14 @@ namespace app {
 // subsystem is not there): the step is skipped.
 struct shell_hooks {
     std::function<void()> init_net_process;  // the script remote-call bridge on the registry
-    // The first-run progress view: create it (scene size given), set its text, remove it.
-    std::function<void(float width, float height)> progress_create;
-    std::function<void(const char* text, bool utf8)> progress_text;
-    std::function<void()> progress_remove;
-    std::function<void()> progress_spin;  // one frame of the spinner's rotation
 };
 shell_hooks& hooks();
+
+// The first-run progress view's widgets while it exists (else null), and a test seam that swaps the
+// spinner's built-in picture block (null restores it).
+sui::scomponent* progress_spinner_widget();
+sui::slabel* progress_label_widget();
+void set_spinner_block(const unsigned char* data, std::size_t length);
 
 // The lazy-stop delay in microseconds (360 s; tests shorten it).
 extern std::atomic<long long> lazy_stop_delay_us;
@@ -119,6 +124,7 @@ private:
 
     void restart_check();
     void progress_view();
+    void spin_progress();
     struct lazy_timer;
     std::shared_ptr<lazy_timer> timer();
     void arm_lazy_stop(std::shared_ptr<lazy_timer> t);
@@ -126,7 +132,6 @@ private:
 
     bool restart_ = false;
     bool stopped_ = false;
-    bool progress_created_ = false;  // the first-run progress view was made
     std::mutex mutex_;
     engine::scene* scene_ = nullptr;
     float scene_width_ = 0, scene_height_ = 0;

@@ -99,6 +99,10 @@ void renderer_init(int width, int height) {
         if (terminate_hook) terminate_hook();
     });
     engine::configuration::get_instance().gather_gpu_info();
+    // The first context: the shaders and the primitive drawer are made here, later ones rebuild above.
+    engine::gl_state::invalidate();
+    engine::shader_cache::get_instance().reload_default_shaders();
+    engine::draw_primitives::init();
     delegate = new app_delegate;
     delegate->set_open_url_hook([](const char* url) { openUrl(url); });
     delegate->set_device_model(get_device_model().c_str());
