@@ -68,6 +68,8 @@ public:
     const char* get_script_conveyed() const { return conveyed_script_.c_str(); }
     sconveyor_view* get_view() const { return view_; }
     unsigned get_pass_start() const { return pass_start_; }
+    // 0: the next draw starts a pass.
+    void set_pass_start(unsigned ms) { pass_start_ = ms; }
 
     bool init(sdata* record) override;
     using sbase::visit;
