@@ -108,7 +108,8 @@ TEST_F(shape_binding_test, start_values_and_the_number_rules) {
         {"sline.set_points, l, 'not a table'", "no error"},
     };
     for (const row& x : rows) {
-        EXPECT_EQ(run(std::string("eq(err(") + x.call + "), [[" + x.message + "]], 'message')"), "") << x.call;
+        EXPECT_EQ(run(std::string("eq(err(") + x.call + "), [[" + x.message + "]], 'message')"), "")
+            << x.call;
     }
     EXPECT_EQ(run("eq(c:get_fill_color(), 0xFF00FF00, 'kept') eq(l:get_line_color(), 0xFFFF0000, 'kept')"),
               "");
