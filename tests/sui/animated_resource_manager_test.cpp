@@ -2,13 +2,15 @@
 // The animation cache on the test clock: synchronous and background loads from every source with one
 // texture slot per image, ready signs, pending loads shared and raced by a synchronous load, the timed
 // release and its keep times, deletion of stored copies only for format faults, and the hit masks parsed
-// on the real task worker (delivered, absent, or discarded after disposal).
+// on the real task worker (delivered, absent, or discarded after disposal); a memory warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "sui/animated_resource.h"
 #include "sui/sui_frame.h"
 #include "tests/sui/animation_fixture.h"
@@ -115,6 +117,22 @@ TEST_F(animation_cache, textures_are_counted_and_the_keep_time_releases_unused_e
     EXPECT_EQ(cache().find_cached("ani/a.sad"), nullptr);
     EXPECT_EQ(sui::g_ani_tex_count, before);
     EXPECT_EQ(sui::g_ani_tex_size, size_before);
+}
+
+TEST_F(animation_cache, a_memory_warning_drops_unused_entries_at_once_and_keeps_used_ones) {
+    put("ani/a.sad", solid_animation({250, 0, 0}, 8, 4));
+    put("ani/b.sad", solid_animation({0, 250, 0}, 8, 4));
+    int sign = 1;
+    animated_resource_data* unused = cache().load("ani/a.sad", &sign, nullptr, false, -1);
+    animated_resource_data* used = cache().load("ani/b.sad", &sign, nullptr, false, -1);
+    ASSERT_TRUE(unused && used);
+    used->retain();
+    std::unique_ptr<application> app(application::create_detached());
+    ASSERT_NE(app, nullptr);
+    app->on_memory_warning();
+    EXPECT_EQ(cache().find_cached("ani/a.sad"), nullptr) << "no keep time waited for";
+    EXPECT_EQ(cache().find_cached("ani/b.sad"), used);
+    used->release();
 }
 
 TEST_F(animation_cache, keep_time_zero_goes_at_the_second_check_and_eager_release_at_the_first) {

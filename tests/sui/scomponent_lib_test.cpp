@@ -32,14 +32,15 @@ sio_data child(const char* name, int x, int y) {
     return fields({{5, text(name)}, {6, i32(x)}, {7, i32(y)}});
 }
 
-// A component of three frames: "a"; "b" and "c"; "d", timed 50 ms, no loop, start frame 1, two runs.
-sio_data panel() {
+// A component of three frames: "a"; "b" and "c"; "d", timed 50 ms, no loop, start frame 1, two runs,
+// restarting on each run unless told otherwise.
+sio_data panel(int restart = 1) {
     return fields(
         {{1, text("panel")},
          {18, i32(50)},
          {19, u8(0)},
          {20, i32(1)},
-         {21, u8(1)},
+         {21, u8(std::uint8_t(restart))},
          {22, i32(2)},
          {23, list({frame({{6, child("a", 1, 2)}}), frame({{9, child("b", 3, 4)}, {13, child("c", 5, 6)}}),
                     frame({{6, child("d", 7, 8)}})})}});
@@ -104,6 +105,18 @@ TEST_F(component_lib, frames_timing_and_start_frame_come_from_the_record) {
     c->update(16);
     EXPECT_EQ(c->get_cur_frame(), 2);
     EXPECT_EQ(shown(c.get()), (std::vector<std::string>{"d"}));
+}
+
+TEST_F(component_lib, the_first_start_keeps_the_records_start_frame_without_restart) {
+    sui_writer::library lib;
+    lib.elem({{6, panel(0)}});
+    put("ui/k.sui", lib);
+    clib::ref_ptr<sui::scomponent> c = built("k:panel");
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->get_cur_frame(), 1);
+    ASSERT_TRUE(c->start_run());
+    EXPECT_EQ(c->get_cur_frame(), 1);
+    EXPECT_EQ(shown(c.get()), (std::vector<std::string>{"b", "c"}));
 }
 
 TEST_F(component_lib, painter_settings_override_the_element_and_decide_a_buttons_loop) {

@@ -31,7 +31,9 @@ bool scomponent::init(sdata* record) {
         add_frame(f);
         f->del_ref();
     }
+    // The record's start frame is shown now, so the first start keeps it rather than going to frame 0.
     _frame(start_frame_);
+    first_run_ = false;
     return true;
 }
 
@@ -45,6 +47,7 @@ bool scomponent::init(spainter* painter) {
         rep_count_ = c->repeat_count;
     }
     _frame(start_frame_);
+    first_run_ = false;
     return true;
 }
 
