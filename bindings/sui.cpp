@@ -8,6 +8,8 @@
 #include "bindings/scheckbox.h"
 #include "bindings/scircle.h"
 #include "bindings/scomponent.h"
+#include "bindings/sconveyor.h"
+#include "bindings/sflop.h"
 #include "bindings/sfont_util.h"
 #include "bindings/simage.h"
 #include "bindings/slabel.h"
@@ -15,9 +17,11 @@
 #include "bindings/slist.h"
 #include "bindings/slistview.h"
 #include "bindings/smanager.h"
+#include "bindings/sprogress.h"
 #include "bindings/srectangle.h"
 #include "bindings/srichbox.h"
 #include "bindings/stextbox.h"
+#include "bindings/strackbar.h"
 #include "bindings/swrap.h"
 #include "sui/sbase.h"
 #include "sui/sui_script.h"
@@ -51,7 +55,7 @@ const kind_class& class_of(sui::sui_type kind) {
         bound_as<sui::simage>(),      // 1 image: simage
         bound_as<sui::slabel>(),      // 2 label: slabel
         bound_as<sui::sline>(),       // 3 line: sline
-        {},                           // 4 progress: sprogress
+        bound_as<sui::sprogress>(),   // 4 progress: sprogress
         bound_as<sui::sanimation>(),  // 5 animation: sanimation
         bound_as<sui::scomponent>(),  // 6 component: scomponent
         bound_as<sui::slist>(),       // 7 list: slist
@@ -61,11 +65,11 @@ const kind_class& class_of(sui::sui_type kind) {
         bound_as<sui::scircle>(),     // 11 circle: scircle
         bound_as<sui::srectangle>(),  // 12 rectangle: srectangle
         bound_as<sui::scomponent>(),  // 13 check box: scomponent, not scheckbox
-        {},                           // 14 track bar: strackbar
+        bound_as<sui::strackbar>(),   // 14 track bar: strackbar
         bound_as<sui::srichbox>(),    // 15 rich box: srichbox
         {},                           // 16 custom: sbase
-        {},                           // 17 flop: sflop
-        {},                           // 18 conveyor: sconveyor
+        bound_as<sui::sflop>(),       // 17 flop: sflop
+        bound_as<sui::sconveyor>(),   // 18 conveyor: sconveyor
         {},                           // 19 placeholder: sbase
     };
     static const kind_class plain{};
@@ -78,28 +82,17 @@ const kind_class& class_of(sui::sui_type kind) {
 // The opening order. A row whose module is not built yet opens nothing.
 const sui_module_row* sui_module_order(std::size_t& count) {
     static const sui_module_row rows[] = {
-        {"sabstract", &luaopen_sabstract},
-        {"sbase", &luaopen_sbase},
-        {"scircle", &luaopen_scircle},
-        {"simage", &luaopen_simage},
-        {"slabel", &luaopen_slabel},
-        {"srectangle", &luaopen_srectangle},
-        {"stextbox", &luaopen_stextbox},
-        {"scomponent", &luaopen_scomponent},
-        {"sbutton", &luaopen_sbutton},
-        {"scheckbox", &luaopen_scheckbox},
-        {"sanimation", &luaopen_sanimation},
-        {"sani_mgr", &luaopen_sani_mgr},
-        {"sline", &luaopen_sline},
-        {"slist", &luaopen_slist},
-        {"slistview", &luaopen_slistview},
-        {"sprogress", nullptr},
-        {"strackbar", nullptr},
-        {"srichbox", &luaopen_srichbox},
-        {"sconveyor", nullptr},
-        {"sflop", nullptr},
-        {"sfont_util", &luaopen_sfont_util},
-        {"smanager", &luaopen_smanager},
+        {"sabstract", &luaopen_sabstract},   {"sbase", &luaopen_sbase},
+        {"scircle", &luaopen_scircle},       {"simage", &luaopen_simage},
+        {"slabel", &luaopen_slabel},         {"srectangle", &luaopen_srectangle},
+        {"stextbox", &luaopen_stextbox},     {"scomponent", &luaopen_scomponent},
+        {"sbutton", &luaopen_sbutton},       {"scheckbox", &luaopen_scheckbox},
+        {"sanimation", &luaopen_sanimation}, {"sani_mgr", &luaopen_sani_mgr},
+        {"sline", &luaopen_sline},           {"slist", &luaopen_slist},
+        {"slistview", &luaopen_slistview},   {"sprogress", &luaopen_sprogress},
+        {"strackbar", &luaopen_strackbar},   {"srichbox", &luaopen_srichbox},
+        {"sconveyor", &luaopen_sconveyor},   {"sflop", &luaopen_sflop},
+        {"sfont_util", &luaopen_sfont_util}, {"smanager", &luaopen_smanager},
     };
     count = sizeof rows / sizeof rows[0];
     return rows;

@@ -8,15 +8,19 @@
 
 #include "bindings/sui.h"
 #include "bindings/swrap.h"
+#include "sui/sanimation.h"
 #include "sui/sbutton.h"
 #include "sui/scheckbox.h"
 #include "sui/scircle.h"
 #include "sui/scomponent.h"
+#include "sui/sconveyor.h"
+#include "sui/sflop.h"
 #include "sui/simage.h"
 #include "sui/slabel.h"
 #include "sui/sline.h"
 #include "sui/slist.h"
 #include "sui/smanager.h"
+#include "sui/sprogress.h"
 #include "sui/srectangle.h"
 #include "sui/srichbox.h"
 #include "sui/stextbox.h"
@@ -51,7 +55,8 @@ TEST_F(sui_push_test, modules_open_in_order_and_the_constants_are_in_sbase) {
     ASSERT_EQ(count, std::size(order));
     for (std::size_t i = 0; i < count; ++i) {
         EXPECT_STREQ(rows[i].name, order[i]) << i;
-        // Every built module left its table under its name.
+        // Every module is built and left its table under its name.
+        EXPECT_NE(rows[i].open, nullptr) << rows[i].name;
         if (rows[i].open) {
             EXPECT_EQ(run(std::string("assert(type(") + rows[i].name + ") == 'table')"), "") << rows[i].name;
         }
@@ -103,6 +108,16 @@ sui::sbase* make(sui::sui_type kind) {
             return new sui::slist();
         case sui::sui_type_listview:
             return new sui::slistview();
+        case sui::sui_type_progress:
+            return new sui::sprogress();
+        case sui::sui_type_trackbar:
+            return new sui::strackbar();
+        case sui::sui_type_flop:
+            return new sui::sflop();
+        case sui::sui_type_conveyor:
+            return new sui::sconveyor();
+        case sui::sui_type_animation:
+            return new sui::sanimation();
         default:
             return new test_widgets::box(nullptr, kind);
     }
@@ -126,6 +141,11 @@ TEST_F(sui_push_test, a_widget_is_pushed_as_the_class_of_its_kind) {
         {sui::sui_type_richbox, "sui::srichbox *"},
         {sui::sui_type_list, "sui::slist *"},
         {sui::sui_type_listview, "sui::slistview *"},
+        {sui::sui_type_progress, "sui::sprogress *"},
+        {sui::sui_type_trackbar, "sui::strackbar *"},
+        {sui::sui_type_flop, "sui::sflop *"},
+        {sui::sui_type_conveyor, "sui::sconveyor *"},
+        {sui::sui_type_animation, "sui::sanimation *"},
         {sui::sui_type_custom, "sui::sbase *"},
         {sui::sui_type_placeholder, "sui::sbase *"},
         {sui::sui_type_start, "sui::sbase *"},

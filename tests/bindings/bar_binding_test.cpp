@@ -1,0 +1,131 @@
+// test-labels: gl
+// The progress bar, slider, conveyor and flop from Lua: the filled part read back as pixels (left,
+// mirrored, a range not starting at 0), the slider's track place and its removal, the conveyor's items
+// (nil adds and removes nothing), and the flop's insert and remove forms with their refusals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <lua.hpp>
+#include <string>
+
+#include "bindings/sui.h"
+#include "sui/smanager.h"
+#include "tests/bindings/service_script.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/gl_scene.h"
+
+namespace {
+
+using rgba = std::array<std::uint8_t, 4>;
+constexpr int W = 240;
+constexpr int H = 40;
+constexpr rgba black{0, 0, 0, 0};
+constexpr rgba green{0, 255, 0, 255};
+
+class bar_binding_test : public ::testing::Test, protected test_support::script_host {
+protected:
+    test_support::gl_context ctx{W, H};
+    test_support::gl_scene scene;
+    sui::smanager& m = sui::smanager::get_instance();
+
+    void SetUp() override {
+        ASSERT_TRUE(ctx.ok()) << ctx.error();
+        scene.start(W, H);
+        scene.root()->add_child(&m);
+        m.set_position(0, 0);
+        open({&swrap::luaopen_sui});
+        ASSERT_EQ(run("function rect(w, h) local r = srectangle.create_srectangle() r:set_width_height(w, h) "
+                      "r:set_fill_color(0xFF00FF00) return r end"),
+                  "");
+    }
+    void TearDown() override {
+        run("p, t, k, c, f, a, b = nil");
+        collect();
+        close();
+        m.clear();
+        scene.root()->remove_child(&m);
+        scene.stop();
+    }
+    void expect_pixel(int x, int y, rgba want) {
+        rgba got = ctx.pixel(x, y);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], want[i], 2) << "pixel (" << x << ", " << y << ") channel " << i;
+    }
+};
+
+TEST_F(bar_binding_test, the_filled_part_left_mirrored_and_from_the_minimum) {
+    ASSERT_EQ(run(R"(
+        p = sprogress.create_sprogress() p:set_position(20, 10) p:set_width_height(200, 20)
+        p:add(0, rect(200, 20)) p:show()
+        eq(p:get_min(), 0, 'min') eq(p:get_max(), 100, 'max') eq(p:get_cur_value(), 0, 'value')
+        p:change_value(25)
+    )"),
+              "");
+    scene.frame();
+    expect_pixel(25, 20, green);
+    expect_pixel(68, 20, green);
+    expect_pixel(72, 20, black);  // 50 of 200 filled
+    ASSERT_EQ(run("p:set_show_mirror(true)"), "");
+    scene.frame();
+    expect_pixel(25, 20, black);
+    expect_pixel(168, 20, black);
+    expect_pixel(172, 20, green);
+    expect_pixel(218, 20, green);
+    ASSERT_EQ(run("p:set_show_mirror(false) p:set_min_max(20, 10) eq(p:get_min(), 10, 'sorted') "
+                  "eq(p:get_cur_value(), 10, 'value at the minimum') p:change_value(15)"),
+              "");
+    scene.frame();
+    expect_pixel(118, 20, green);  // (15 - 10) / (20 - 10): half
+    expect_pixel(122, 20, black);
+    ASSERT_EQ(run("p:set_min_max(7, 7) eq(p:get_cur_value(), 7, 'one value')"), "");
+    scene.frame();
+    expect_pixel(25, 20, black);  // nothing shown
+    EXPECT_EQ(run(R"(
+        p:set_min_max(0, 100) p:change_value(150) eq(p:get_cur_value(), 100, 'cut to max')
+        p:change_value(-5) eq(p:get_cur_value(), 0, 'cut to min')
+        p:add_value(30) p:add_value(30) eq(p:get_cur_value(), 60, 'added') p:change_value(1.7)
+        eq(p:get_cur_value(), 1, 'truncated')
+        eq(err(p.set_show_mirror, p, 1), "Error in sui::sprogress::set_show_mirror (arg 2), expected 'bool' got 'number'", 'kind')
+        eq(err(sprogress.create_sprogress, 1), 'Error in create_sprogress expected 0..0 args, got 1', 'count')
+    )"),
+              "");
+}
+
+TEST_F(bar_binding_test, the_slider_places_its_track_and_lets_it_go) {
+    EXPECT_EQ(run(R"(
+        t = strackbar.create_strackbar() t:set_width_height(200, 20) k = rect(20, 20)
+        t:set_track(k) eq(swrap_type(sbase.get_parent(k)), 'sui::strackbar *', 'the track parent')
+        t:change_value(50) eq(k:get_x(), 90, 'value 50 of 0..100 on 200 - 20')
+        t:set_offset(5, 3) t:add_value(0) eq(k:get_x(), 95, 'offset x') eq(k:get_y(), 3, 'offset y')
+        t:set_track(nil) eq(sbase.get_parent(k), nil, 'removed')
+        eq(err(t.set_track, t, 5), "Error in sui::sprogress::set_track (arg 2), expected 'sui::sbase *' got 'number'", 'kind')
+    )"),
+              "");
+}
+
+TEST_F(bar_binding_test, conveyor_items_and_flop_forms) {
+    EXPECT_EQ(run(R"(
+        c = sconveyor.create_sconveyor() a = rect(10, 10) b = rect(10, 10)
+        eq(c:remove(a), false, 'never added') c:add(a, 0, 1) eq(c:remove(a), true, 'added')
+        eq(c:remove(a), false, 'gone') c:add(b, 0, 0) eq(c:remove(b), false, 'zero passes: not added')
+        c:add(nil, 0, 1) eq(c:remove(nil), false, 'nil') c:set_script_conveyed(nil) c:set_convey_model(1)
+        eq(err(c.set_convey_model, c, 'x'),
+           "Error in sui::sconveyor::set_convey_model (arg 2), expected 'sui_convey_model' got 'string'", 'model')
+        f = sflop.create_sflop()
+        eq(f:insert(a), true, 'a') eq(f:insert(b, 0), true, 'b first') eq(f:insert(nil), false, 'nil')
+        eq(f:remove('0'), true, 'a numeric string is a position') eq(f:remove(b), false, 'b gone')
+        eq(f:remove(a), true, 'a') eq(f:remove(nil), true, 'nil') eq(f:remove(9), true, 'past the end')
+        f:set_interval_scale(0.5, 0.25) eq(f:get_interval_scale_x(), 0.5, 'x') eq(f:get_interval_scale_y(), 0.25, 'y')
+        f:set_interval_x(4) eq(f:get_interval_x(), 4, 'interval') eq(f:remove_all(), true, 'all')
+        eq(err(f.insert, f, a, -1), 'number must not be negative', 'negative')
+        eq(err(f.insert, f, a, 'x'), 'Wrong arguments for overloaded function \'sflop_insert\'\n' ..
+           '  Possible C/C++ prototypes are:\n    sui::sflop::insert(sui::sbase *)\n' ..
+           '    sui::sflop::insert(sui::sbase *,unsigned int)\n', 'insert list')
+        eq(err(f.remove, f, {}), 'Wrong arguments for overloaded function \'sflop_remove\'\n' ..
+           '  Possible C/C++ prototypes are:\n    sui::sflop::remove(sui::sbase *)\n' ..
+           '    sui::sflop::remove(unsigned int)\n', 'remove list')
+    )"),
+              "");
+}
+
+}  // namespace
