@@ -132,10 +132,22 @@ void client::begin_connect(tcp::resolver::results_type endpoints) {
                                                             const tcp::endpoint&) { handle_connect(ec); }));
 }
 
+namespace {
+
+// Packages are written whole, each in one gathered write: a small one goes out at once instead of
+// waiting for the peer's acknowledgement of the one before.
+void send_without_delay(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code ignored;
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+}
+
+}  // namespace
+
 void client::handle_connect(const boost::system::error_code& ec) {
     time_out_process();
     // A connect that succeeded just before a close reached the strand counts as aborted.
     if (!ec && !closed_.load()) {
+        send_without_delay(socket_);
         state_.store(session_connected);
         connection_pending_.store(true);
         read_header();
@@ -178,6 +190,7 @@ bool client::connect(const char* host, const char* port) {
         forget_manager_filing();
         return false;
     }
+    send_without_delay(socket_);
     state_.store(session_connected);
     hold();
     asio::post(strand_, [this] {
@@ -189,6 +202,7 @@ bool client::connect(const char* host, const char* port) {
 }
 
 void client::start_read() {
+    send_without_delay(socket_);
     state_.store(session_connected);
     hold();
     asio::post(strand_, [this] {

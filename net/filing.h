@@ -6,9 +6,11 @@
 //                     removal queued after an addition wins, and an addition after a removal files again).
 //
 // Threading: add/remove of both may come from any thread; deliver, apply, each and take_all are the main
-// thread's.
+// thread's. Each keeps an atomic "something is queued" flag, set under the lock by the queuing side, so
+// that a frame with nothing queued takes no lock at all.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "core/memory_allocator.h"
@@ -28,12 +30,14 @@ public:
         e->add_ref();
         std::lock_guard<std::mutex> lock(lock_);
         filling_.push_back(e);
+        queued_.store(true, std::memory_order_release);
         return true;
     }
 
     // Runs nupdate of every entry in the order of registration. The lock is released first, so an
     // entry that registers during its own delivery waits for the next one.
     void deliver() {
+        if (!queued_.exchange(false, std::memory_order_acq_rel)) return;
         {
             std::lock_guard<std::mutex> lock(lock_);
             delivering_.swap(filling_);
@@ -57,6 +61,7 @@ public:
 
 private:
     std::mutex lock_;
+    std::atomic<bool> queued_{false};
     vector<nevent*> filling_;
     vector<nevent*> delivering_;
 };
@@ -77,16 +82,19 @@ public:
         item->add_ref();
         std::lock_guard<std::mutex> lock(lock_);
         pending_.push_back({item, key});
+        queued_.store(true, std::memory_order_release);
     }
     void remove(unsigned key) {
         std::lock_guard<std::mutex> lock(lock_);
         pending_.push_back({nullptr, key});
+        queued_.store(true, std::memory_order_release);
     }
 
     // Applies the queued changes in order. drop(T*) takes back a reference the table lets go (a
     // replaced or removed entry); added(T*) is told of each filing.
     template <class Drop, class Added>
     void apply(Drop drop, Added added) {
+        if (!queued_.exchange(false, std::memory_order_acq_rel)) return;
         vector<change> changes;
         {
             std::lock_guard<std::mutex> lock(lock_);
@@ -148,6 +156,7 @@ private:
     };
 
     std::mutex lock_;
+    std::atomic<bool> queued_{false};
     vector<change> pending_;
     map<unsigned, T*> table_;  // main thread only
 };

@@ -157,7 +157,8 @@ void net_manager::drop_server(server* s) {
 bool net_manager::update(unsigned) {
     clients_.apply([](session* s) { s->del_ref(); }, [](session*) {});
     servers_.apply([this](server* s) { drop_server(s); }, [](server*) {});
-    for (const ref_ptr<server>& s : servers_.snapshot()) s->update();
+    if (servers_.size())
+        for (const ref_ptr<server>& s : servers_.snapshot()) s->update();
     events_.deliver();
     return true;
 }

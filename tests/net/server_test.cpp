@@ -77,6 +77,37 @@ TEST_F(server_test, several_clients_are_filed_and_announced_before_their_package
     }
 }
 
+// Packages go out at once: Nagle's delay is off on both ends of our own connections.
+TEST_F(server_test, connected_and_accepted_sockets_send_without_delay) {
+    struct accepted : clib::ihandle {
+        void connection(session* s) override {
+            auto* c = dynamic_cast<clib::client*>(s);
+            boost::asio::ip::tcp::no_delay option;
+            boost::system::error_code ec;
+            if (c) c->socket().get_option(option, ec);
+            seen = c && !ec ? (option.value() ? 1 : 0) : -1;
+        }
+        void close(session*) override {}
+        void receive(session*, clib::npackage*) override {}
+        void error(session*, int) override {}
+        void time_out(session*) override {}
+        int seen = -2;
+    } h;
+    auto s = listen(&h);
+    nettest::recorder r;
+    auto c = ref_ptr<clib::client>::adopt(manager->create_client(&r));
+    ASSERT_TRUE(c);
+    c->asyc_connect("127.0.0.1", std::to_string(port).c_str());
+    ASSERT_TRUE(pump_until([&] { return r.saw("connection") && h.seen != -2; }));
+    boost::asio::ip::tcp::no_delay option;
+    boost::system::error_code ec;
+    c->socket().get_option(option, ec);
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(option.value()) << "the connected side";
+    EXPECT_EQ(h.seen, 1) << "the accepted side";
+    c->close();
+}
+
 TEST_F(server_test, pings_are_answered_and_disconnects_leave_the_table) {
     per_session h;
     auto s = listen(&h);
