@@ -32,7 +32,11 @@ unsigned char* copy_block(const void* source, std::size_t length) {
 bool grow_block(unsigned char*& start, std::size_t& cap, std::size_t used, std::size_t n, std::size_t step) {
     const std::uint64_t room = cap - used;
     const std::uint64_t steps = (std::uint64_t(n) - room + step - 1) / step;
-    const std::uint64_t wanted = std::uint64_t(cap) + room + steps * step;
+    const std::uint64_t least = std::uint64_t(cap) + room + steps * step;
+    // At least doubling, so that a stream written piece by piece is copied a bounded number of times;
+    // the stepped size stays the least growth, and the cap bounds the doubling.
+    std::uint64_t wanted = std::max<std::uint64_t>(least, 2 * std::uint64_t(cap));
+    if (wanted > max_input_alloc) wanted = std::max<std::uint64_t>(least, max_input_alloc);
     void* fresh = wanted <= max_input_alloc ? mm().realloc_memory(start, unsigned(wanted)) : nullptr;
     if (!fresh) {
         log::print_error("[stream] cannot grow a memory stream to %llu bytes", (unsigned long long)wanted);
@@ -180,6 +184,12 @@ void smem_stream::place(std::size_t write_off, std::size_t read_off) {
 }
 
 bool smem_stream::check_size(std::size_t n) {
+    if (!grow(n)) return false;
+    clear_memory();
+    return true;
+}
+
+bool smem_stream::grow(std::size_t n) {
     if (std::size_t(cap_end_ - write_end()) >= n) return true;
     const std::size_t write_off = get_data_size();
     const std::size_t read_off = in_.offset();
@@ -191,14 +201,17 @@ bool smem_stream::check_size(std::size_t n) {
     }
     cap_end_ = start_ + cap;
     place(write_off, read_off);
-    clear_memory();
     return true;
 }
 
 bool smem_stream::write_bytes(const void* source, std::size_t n) {
-    if (n == 0 || !source || !check_size(n)) return false;
+    if (n == 0 || !source) return false;
+    const bool grows = std::size_t(cap_end_ - write_end()) < n;
+    if (!grow(n)) return false;
     std::memcpy(write_end(), source, n);
     in_.end += n;
+    // Only the new room behind the copied bytes needs zeroing (the old room was zero already).
+    if (grows) clear_memory();
     return true;
 }
 

@@ -96,8 +96,9 @@ public:
 
     // Appends n bytes; false for n == 0, a null source or a failed growth.
     bool write_bytes(const void* source, std::size_t n) override;
-    // Makes room for n bytes after the write end, growing the buffer by steps of 256 bytes (new room
-    // zero-filled). False when the growth is refused or fails, which empties the stream.
+    // Makes room for n bytes after the write end, growing the buffer by steps of 256 bytes and at least
+    // doubling it (new room zero-filled). False when the growth is refused or fails, which empties the
+    // stream.
     bool check_size(std::size_t n);
     bool set_container(std::size_t n) { return check_size(n); }
     // Moves the write end forward over bytes the caller placed at get_write_point, at most to the
@@ -117,6 +118,8 @@ public:
     std::size_t get_capacity() const { return std::size_t(cap_end_ - start_); }
 
 private:
+    // Room for n bytes after the write end (the new room not zero-filled); false as check_size.
+    bool grow(std::size_t n);
     // The cursor reads up to the write end, which is where writes append.
     unsigned char* write_end() const { return const_cast<unsigned char*>(in_.end); }
     // Points the cursor into the block at start_ with the given offsets.
@@ -139,7 +142,8 @@ public:
     // Appends n bytes (n == 0 is a successful no-op); false for a null source with n > 0 or when the
     // growth fails.
     bool write_bytes(const void* source, std::size_t n) override;
-    // Makes room for n bytes, growing by steps of 1024 bytes (the new room is not zero-filled). False
+    // Makes room for n bytes, growing by steps of 1024 bytes and at least doubling the buffer (the new
+    // room is not zero-filled). False
     // when the growth is refused or fails, which empties the stream.
     bool check_size(std::size_t n);
     // Appends the other stream's data.

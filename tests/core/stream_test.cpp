@@ -255,6 +255,28 @@ TEST(smem_stream, growth_in_steps_of_256) {
     for (std::size_t i = s.get_data_size(); i < s.get_capacity(); ++i) ASSERT_EQ(p[i], 0) << i;
 }
 
+// Written piece by piece, a stream's buffer at least doubles on each growth, so a large body is copied a
+// bounded number of times; the room behind the data stays zero in the read-write stream.
+TEST(memory_streams, piecewise_writes_grow_the_buffer_geometrically) {
+    const bytes piece(100, 0x5A);
+    clib::smem_stream rw;
+    clib::somem_stream out;
+    int rw_growths = 0, out_growths = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::size_t rw_cap = rw.get_capacity(), out_cap = out.get_capacity();
+        ASSERT_TRUE(rw.write_bytes(piece.data(), piece.size()));
+        ASSERT_TRUE(out.write_bytes(piece.data(), piece.size()));
+        rw_growths += rw.get_capacity() != rw_cap;
+        out_growths += out.get_capacity() != out_cap;
+    }
+    EXPECT_LE(rw_growths, 13);
+    EXPECT_LE(out_growths, 11);
+    ASSERT_EQ(rw.get_data_size(), 1000000u);
+    const unsigned char* p = rw.get_data();
+    for (std::size_t i = 0; i < rw.get_data_size(); i += 997) ASSERT_EQ(p[i], 0x5A) << i;
+    for (std::size_t i = rw.get_data_size(); i < rw.get_capacity(); ++i) ASSERT_EQ(p[i], 0) << i;
+}
+
 TEST(smem_stream, refused_growth_empties_the_stream_without_leaking) {
     platform::scoped_log_capture log;
     clib::smem_stream s;
