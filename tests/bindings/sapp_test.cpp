@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bindings/s_system.h"
+#include "platform/android/android_log.h"
 #include "platform/engine/application.h"
 #include "platform/engine/director.h"
 #include "platform/engine/gl_view.h"
@@ -137,6 +138,23 @@ TEST_F(sapp_test, platform_code_and_getinfo) {
         eq(select('#', s_system.getinfo('a', 'b')), 1, 'two arguments')
     )"),
               "");
+}
+
+TEST_F(sapp_test, login_result_variants_and_assert_quit_logs_its_text_as_given) {
+    EXPECT_EQ(run(R"(
+        sapp.other_login_result(1) sapp.other_login_result(1, 2)
+        assert(err(sapp.other_login_result, 'x'):find("Wrong arguments for overloaded function 'other_login_result'", 1, true))
+        assert(err(sapp.other_login_result):find('other_login_result(int)', 1, true))
+    )"),
+              "");
+    platform::scoped_log_capture capture;
+    ASSERT_FALSE(engine::director::get_instance().is_end_requested());
+    ASSERT_EQ(run("sapp.assert_quit('%s%n%d')"), "");
+    bool found = false;
+    for (const auto& line : capture.lines()) found = found || line.text == "%s%n%d";
+    EXPECT_TRUE(found) << "the message is logged as text, not as a format";
+    EXPECT_TRUE(engine::director::get_instance().is_end_requested());
+    engine::director::get_instance().main_loop();  // takes the end request back
 }
 
 }  // namespace
