@@ -13,6 +13,7 @@
 #include "tests/bindings/service_script.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_scene.h"
+#include "tests/support/manual_tick.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class bar_binding_test : public ::testing::Test, protected test_support::script_
 protected:
     test_support::gl_context ctx{W, H};
     test_support::gl_scene scene;
+    test_support::manual_tick tick{5000};
     sui::smanager& m = sui::smanager::get_instance();
 
     void SetUp() override {
@@ -45,6 +47,11 @@ protected:
         m.clear();
         scene.root()->remove_child(&m);
         scene.stop();
+    }
+    // One frame at the test clock's time (the UI clock is read by the manager's update).
+    void ui_frame() {
+        m.update(0);
+        scene.frame();
     }
     void expect_pixel(int x, int y, rgba want) {
         rgba got = ctx.pixel(x, y);
@@ -126,6 +133,30 @@ TEST_F(bar_binding_test, conveyor_items_and_flop_forms) {
            '    sui::sflop::remove(unsigned int)\n', 'remove list')
     )"),
               "");
+}
+
+TEST_F(bar_binding_test, the_conveyor_moves_its_item_and_calls_once_when_empty) {
+    ASSERT_EQ(run(R"(
+        calls = 0
+        function on_conveyed(id) eq(id, c:get_pid(), 'id') calls = calls + 1 end
+        c = sconveyor.create_sconveyor() c:set_position(20, 10) c:set_width_height(100, 20) c:show()
+        c:add(rect(10, 10), 0, 1) c:set_script_conveyed('on_conveyed')
+    )"),
+              "");
+    ui_frame();  // the pass starts; nothing drawn
+    tick.advance(200);
+    ui_frame();  // 150 px/s: 30 px in from the right edge
+    expect_pixel(95, 15, green);
+    expect_pixel(85, 15, black);
+    expect_pixel(105, 15, black);
+    tick.advance(800);  // past width + strip: the pass is over, the item gone
+    ui_frame();
+    EXPECT_EQ(run("eq(calls, 1, 'once')"), "");
+    for (int i = 0; i < 3; ++i) {
+        tick.advance(1000);
+        ui_frame();
+    }
+    EXPECT_EQ(run("eq(calls, 1, 'an empty strip runs no pass')"), "");
 }
 
 }  // namespace
