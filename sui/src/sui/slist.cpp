@@ -19,15 +19,6 @@ long long now_ms() {
     return (long long)clib::time_ex::get_tick();
 }
 
-// The eased pull of u pixels past an end: 2 u f / d - (u u f) div (d d), truncated. The quadratic term
-// is in 64 bits (d d wraps in 32 bits from d = 65536). float_first: the first term in floating point.
-int eased(long long u, long long f, long long d, bool float_first) {
-    if (d == 0) return int(f);
-    long long quadratic = u * u * f / (d * d);
-    if (float_first) return int(std::trunc(2.0 * double(u) * double(f) / double(d) - double(quadratic)));
-    return int(2 * u * f / d - quadratic);
-}
-
 // Does an item at (x, y) of w x h show in a box of W x H.
 bool item_visible(int x, int y, int w, int h, int W, int H) {
     if (x < 0 && y < 0) return x + w > 0 || y + h > 0;
@@ -237,24 +228,8 @@ bool slist::init(sdata* record) {
 // ---- layout
 
 void slist::calc_offset_position() {
-    long long p = real_distance_, f = elastic_max_, d = action_boundary_;
     bool vert = scroll_axis_ == 1;
-    int shown;
-    if (!need_boundary_ || p == 0) {
-        shown = int(p);
-    } else if (p > 0) {
-        shown = p > d ? int(f) : eased(p, f, d, vert);
-    } else {
-        long long S = box_len(), C = content_len();
-        long long e = S - (p + C);
-        if (e <= 0)
-            shown = int(p);
-        else if (e < d)
-            shown = clamp_int((S - C) - eased(e, f, d, vert));
-        else
-            shown = clamp_int(S - C - f);
-    }
-    (vert ? show_y_ : show_x_) = shown;
+    (vert ? show_y_ : show_x_) = elastic_offset(box_len(), content_len(), vert);
 }
 
 void slist::place_item(sbase* item, int x, int y) {
@@ -396,10 +371,7 @@ void slist::move_page_sat(unsigned page, float a, unsigned ms) {
 // ---- boundaries and motion
 
 bool slist::check_real_distance(int p) {
-    if (!need_boundary_) return true;
-    if (p > 0) return !(p > action_boundary_ && p >= real_distance_);
-    long long gap = (long long)box_len() - p - content_len();
-    return !(gap >= action_boundary_ && p < real_distance_);
+    return distance_allowed(p, box_len(), content_len());
 }
 
 void slist::calc_can_move_end(int target, int& out) {
@@ -412,38 +384,15 @@ void slist::calc_can_move_end(int target, int& out) {
 }
 
 bool slist::move_check_bounder() {
-    if (!need_boundary_ || returning_) return false;
-    int b = show_pos();
-    if (b > 0) return b >= elastic_max_ && real_distance_ >= elastic_max_;
-    if (b < 0 && real_distance_ < b) return (long long)box_len() - b - content_len() >= elastic_max_;
-    return false;
+    return at_elastic_limit(show_pos(), box_len(), content_len());
 }
 
 bool slist::return_check(int& from, int& to) {
-    long long C = content_len(), S = box_len(), p = real_distance_;
-    from = int(p);
-    if (C <= S) {
-        to = 0;
-        return p != 0;
-    }
-    if (p > 0) {
-        to = 0;
-        return true;
-    }
-    if (p + C < S) {
-        to = clamp_int(S - C);
-        return true;
-    }
-    return false;
+    return bounce_due(from, to, box_len(), content_len());
 }
 
 void slist::check_move() {
-    int from = 0, to = 0;
-    if (real_distance_ == 0 || move_return_time_ == 0 || !need_boundary_ || !return_check(from, to)) return;
-    double t = double(move_return_time_);
-    double a = 2.0 * (double(to) - from) / (t * t);
-    move_vvt(float(a * t), 0, move_return_time_);
-    returning_ = true;
+    start_bounce(box_len(), content_len());
 }
 
 void slist::_move_process() {

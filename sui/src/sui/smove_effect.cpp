@@ -174,4 +174,72 @@ int smove_effect::position_at(unsigned long long now, unsigned& elapsed_out) con
     return offset_position(start_pos_, s);
 }
 
+// ---- scrolling rules
+
+namespace {
+
+// The eased pull of u pixels past an end: 2 u f / d - (u u f) div (d d), truncated. The quadratic term
+// is in 64 bits (d d wraps in 32 bits from d = 65536).
+long long eased(long long u, long long f, long long d, bool float_first) {
+    if (d == 0) return f;
+    long long quadratic = u * u * f / (d * d);
+    if (float_first)
+        return (long long)std::trunc(2.0 * double(u) * double(f) / double(d) - double(quadratic));
+    return 2 * u * f / d - quadratic;
+}
+
+int clamped(long long v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
+
+}  // namespace
+
+int smove_effect::elastic_offset(int box_len, int content_len, bool float_first) const {
+    long long p = real_distance_, f = elastic_max_, d = action_boundary_;
+    if (!need_boundary_ || p == 0) return int(p);
+    if (p > 0) return p > d ? int(f) : clamped(eased(p, f, d, float_first));
+    long long S = box_len, C = content_len, e = S - (p + C);
+    if (e <= 0) return int(p);
+    if (e < d) return clamped((S - C) - eased(e, f, d, float_first));
+    return clamped(S - C - f);
+}
+
+bool smove_effect::distance_allowed(int p, int box_len, int content_len) const {
+    if (!need_boundary_) return true;
+    if (p > 0) return !(p > action_boundary_ && p >= real_distance_);
+    long long gap = (long long)box_len - p - content_len;
+    return !(gap >= action_boundary_ && p < real_distance_);
+}
+
+bool smove_effect::bounce_due(int& from, int& to, int box_len, int content_len) const {
+    long long C = content_len, S = box_len, p = real_distance_;
+    from = int(p);
+    to = 0;
+    if (C <= S) return p != 0;
+    if (p > 0) return true;
+    if (p + C < S) {
+        to = clamped(S - C);
+        return true;
+    }
+    return false;
+}
+
+void smove_effect::start_bounce(int box_len, int content_len) {
+    int from = 0, to = 0;
+    if (real_distance_ == 0 || move_return_time_ == 0 || !need_boundary_ ||
+        !bounce_due(from, to, box_len, content_len))
+        return;
+    double t = double(move_return_time_);
+    double a = 2.0 * (double(to) - from) / (t * t);
+    move_vvt(float(a * t), 0, move_return_time_);
+    returning_ = true;
+}
+
+bool smove_effect::at_elastic_limit(int shown, int box_len, int content_len) const {
+    if (!need_boundary_ || returning_) return false;
+    if (shown > 0) return shown >= elastic_max_ && real_distance_ >= elastic_max_;
+    if (shown < 0 && real_distance_ < shown) return (long long)box_len - shown - content_len >= elastic_max_;
+    return false;
+}
+
 }  // namespace sui

@@ -73,6 +73,20 @@ public:
     void set_move_action_length(unsigned len) { move_action_length_ = len; }
 
 protected:
+    // The scrolling rules the owners share, for a box of box_len pixels holding content_len pixels of
+    // content along the scroll axis, at the position real_distance.
+    // The displayed offset: the position, with a pull past an end eased towards elastic_max
+    // (float_first: the first term of the easing in floating point).
+    int elastic_offset(int box_len, int content_len, bool float_first) const;
+    // May the position become p.
+    bool distance_allowed(int p, int box_len, int content_len) const;
+    // A bounce back is due: from the position to the nearest valid place.
+    bool bounce_due(int& from, int& to, int box_len, int content_len) const;
+    // Starts the bounce back of move_return_time ms when one is due.
+    void start_bounce(int box_len, int content_len);
+    // May a running motion stop early at the elastic limit (shown: the displayed offset).
+    bool at_elastic_limit(int shown, int box_len, int content_len) const;
+
     int show_x_ = 0;
     int show_y_ = 0;
     bool moving_ = false;

@@ -20,13 +20,6 @@ long long now_ms() {
     return (long long)clib::time_ex::get_tick();
 }
 
-// The eased pull of u pixels past an end: trunc(2 u f / d - (u u f) div (d d)).
-int eased(int u, int f, int d) {
-    if (d == 0) return 0;
-    long long quadratic = (long long)u * u * f / ((long long)d * d);
-    return int(std::trunc(2.0 * u * f / d - double(quadratic)));
-}
-
 }  // namespace
 
 srichbox::srichbox(sui_type type) : scomponent(type) {}
@@ -173,20 +166,7 @@ void srichbox::child_layout() {
     if (!layout_dirty_) return;
     layout_dirty_ = false;
     show_x_ = x_offset_;
-    int p = real_distance_, S = height_, C = content_h_, f = elastic_max_, d = action_boundary_;
-    if (!need_boundary_ || p == 0) {
-        show_y_ = p;
-    } else if (p > 0) {
-        show_y_ = p > d ? f : eased(p, f, d);
-    } else {
-        int e = S - (p + C);
-        if (e >= d)
-            show_y_ = S - f - C;
-        else if (e > 0)
-            show_y_ = S - C - eased(e, f, d);
-        else
-            show_y_ = p;
-    }
+    show_y_ = elastic_offset(height_, content_h_, true);
     int y = show_y_, total = 0;
     for (srichbox_line* l : lines_) {
         l->set_position(show_x_, y);
@@ -325,43 +305,20 @@ bool srichbox::on_touch_canel(touch_list& touches) {
 }
 
 bool srichbox::check_real_distance(int p) {
-    if (!need_boundary_) return true;
-    if (p > 0) return !(p > action_boundary_ && p >= real_distance_);
-    return !(height_ - p - content_h_ >= action_boundary_ && p < real_distance_);
+    return distance_allowed(p, height_, content_h_);
 }
 
 bool srichbox::check_return(int& from, bool& need, int& to) {
-    int C = content_h_, S = height_, p = real_distance_;
-    need = false;
-    if (C > S) {
-        if (p > 0) {
-            from = p, to = 0, need = true;
-        } else if (p + C < S) {
-            from = p, to = S - C, need = true;
-        }
-    } else if (p != 0) {
-        from = p, to = 0, need = true;
-    }
+    need = bounce_due(from, to, height_, content_h_);
     return need;
 }
 
 void srichbox::check_move() {
-    int from = 0, to = 0;
-    bool need = false;
-    if (real_distance_ == 0 || move_return_time_ == 0 || !need_boundary_ || !check_return(from, need, to))
-        return;
-    double t = double(move_return_time_);
-    double a = 2.0 * (to - from) / (t * t);
-    move_vvt(float(a * t), 0, move_return_time_);
-    returning_ = true;
+    start_bounce(height_, content_h_);
 }
 
 bool srichbox::move_check_bounder() {
-    if (!need_boundary_ || returning_) return false;
-    int b = show_y_;
-    if (b > 0) return b >= elastic_max_ && real_distance_ >= elastic_max_;
-    if (b < 0 && real_distance_ < b) return height_ - b - content_h_ >= elastic_max_;
-    return false;
+    return at_elastic_limit(show_y_, height_, content_h_);
 }
 
 void srichbox::motion_step() {
