@@ -341,6 +341,8 @@ void client::handle_body(const boost::system::error_code& ec, std::size_t n) {
     }
     receiving_ = nullptr;
     cancel_package_deadline();
+    // The header was set before any byte of the body arrived: its length is brought up to the body read.
+    p->update_length();
     after_package(p);
 }
 

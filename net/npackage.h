@@ -58,10 +58,10 @@ public:
 
     // Appends by the stream's rules; then keeps the attached header's total length current.
     bool write_bytes(const void* source, std::size_t n) override;
-
-private:
+    // Sets the attached header's total length from the body as it is (for bytes placed by skip_write).
     void update_length();
 
+private:
     npackage_header* header_ = nullptr;
 };
 

@@ -53,6 +53,7 @@ TEST_F(client_test, packages_cross_both_ways_at_the_framing_edges) {
         ASSERT_TRUE(pump_until([&] { return r.packages.size() == i + 1; }));
         EXPECT_EQ(r.packages.back().id, 200 + i);
         EXPECT_EQ(r.packages.back().body, body);
+        EXPECT_EQ(r.packages.back().total_length, body.size() + 8);
     }
     EXPECT_EQ(c->get_state(), clib::session_connected);
 }

@@ -22,6 +22,7 @@ namespace nettest {
 struct received {
     std::uint32_t id;
     peer::bytes body;
+    std::uint32_t total_length;  // as the delivered package's header states it
 };
 
 class recorder : public clib::ihandle {
@@ -30,7 +31,8 @@ public:
     void close(clib::session*) override { events.push_back("close"); }
     void receive(clib::session*, clib::npackage* p) override {
         const unsigned char* data = p->get_data();
-        packages.push_back({p->get_header()->message_id, peer::bytes(data, data + p->get_data_size())});
+        packages.push_back({p->get_header()->message_id, peer::bytes(data, data + p->get_data_size()),
+                            p->get_header()->total_length});
         events.push_back("receive");
     }
     void error(clib::session*, int bits) override { events.push_back("error " + std::to_string(bits)); }
