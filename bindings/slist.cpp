@@ -1,5 +1,7 @@
 #include "bindings/slist.h"
 
+#include "bindings/motion.h"
+
 namespace {
 
 using sui::sbase;
@@ -55,47 +57,8 @@ int get_direction_style(slist* l) {
 void set_direction_style(slist* l, sui::sui_direction_style style) {
     l->set_direction_style(static_cast<unsigned>(style));
 }
-void move_effect_speed(slist* l, int from, int to, unsigned ms, float v) {
-    l->move_effect(from, to, ms, v);
-}
-void move_effect(slist* l, int from, int to, unsigned ms) {
-    l->move_effect(from, to, ms, 0.0f);
-}
-void move_svt(slist* l, int from, int to, float v, unsigned t) {
-    l->move_svt(from, to, v, t);
-}
-void move_sat(slist* l, int from, int to, float a, unsigned t) {
-    l->move_sat(from, to, a, t);
-}
-void move_sva(slist* l, int from, int to, float v, float a) {
-    l->move_sva(from, to, v, a);
-}
-void move_vat(slist* l, float v, float a, unsigned t) {
-    l->move_vat(v, a, t);
-}
-void move_vvt(slist* l, float vs, float ve, unsigned t) {
-    l->move_vvt(vs, ve, t);
-}
-void move_vva(slist* l, float vs, float ve, float a) {
-    l->move_vva(vs, ve, a);
-}
-void set_need_boundary(slist* l, bool on) {
-    l->set_need_boundary(on);
-}
 bool need_boundary_detection(slist* l) {
     return l->need_boundary_detection();
-}
-void stop_move(slist* l) {
-    l->stop_move();
-}
-bool is_move(slist* l) {
-    return l->is_move();
-}
-int get_real_distance(slist* l) {
-    return l->get_real_distance();
-}
-void set_real_distance(slist* l, int d) {
-    l->set_real_distance(d);
 }
 int get_action_boundary(slist* l) {
     return l->get_action_boundary();
@@ -105,10 +68,6 @@ int get_all_element_w(slist* l) {
 }
 int get_all_element_h(slist* l) {
     return l->get_all_element_h();
-}
-// nil clears the name.
-void set_move_end_script(slist* l, const char* name) {
-    l->set_move_end_script(name);
 }
 int get_cur_page(slist* l) {
     return static_cast<int>(l->get_cur_page());
@@ -131,12 +90,6 @@ void move_page_sva(slist* l, unsigned page, float v, float a) {
 void move_page_sat(slist* l, unsigned page, float a, unsigned ms) {
     l->move_page_sat(page, a, ms);
 }
-void set_move_action_length(slist* l, unsigned len) {
-    l->set_move_action_length(len);
-}
-unsigned get_move_return_time(slist* l) {
-    return l->get_move_return_time();
-}
 // The item pushed as sbase whatever its class, with a reference of its own.
 sbase* get_at(slist* l, unsigned position) {
     return l->get_at(position);
@@ -152,6 +105,10 @@ namespace swrap {
 
 #define SLIST_METHOD(name) \
     { #name, bound_method < &name, "sui::slist::" #name, "slist_" #name> }
+// clang-format off
+#define SLIST_MOTION(name) \
+    { #name, bound_method<&motion::name<slist>, "sui::slist::" #name, "slist_" #name> }
+// clang-format on
 #define SLIST_VARIANT(name, fn) method_op<&fn, "sui::slist::" #name, "slist_" #name>
 
 class_record& slist_class() {
@@ -174,24 +131,25 @@ class_record& slist_class() {
             SLIST_METHOD(get_direction_style),
             SLIST_METHOD(set_direction_style),
             {"move_effect",
-             &overloaded<overload<"slist_move_effect", SLIST_VARIANT(move_effect, move_effect_speed),
-                                  SLIST_VARIANT(move_effect, move_effect)>>},
-            SLIST_METHOD(move_svt),
-            SLIST_METHOD(move_sat),
-            SLIST_METHOD(move_sva),
-            SLIST_METHOD(move_vat),
-            SLIST_METHOD(move_vvt),
-            SLIST_METHOD(move_vva),
-            SLIST_METHOD(set_need_boundary),
+             &overloaded<
+                 overload<"slist_move_effect", SLIST_VARIANT(move_effect, motion::move_effect_speed<slist>),
+                          SLIST_VARIANT(move_effect, motion::move_effect<slist>)>>},
+            SLIST_MOTION(move_svt),
+            SLIST_MOTION(move_sat),
+            SLIST_MOTION(move_sva),
+            SLIST_MOTION(move_vat),
+            SLIST_MOTION(move_vvt),
+            SLIST_MOTION(move_vva),
+            SLIST_MOTION(set_need_boundary),
             SLIST_METHOD(need_boundary_detection),
-            SLIST_METHOD(stop_move),
-            SLIST_METHOD(is_move),
-            SLIST_METHOD(get_real_distance),
-            SLIST_METHOD(set_real_distance),
+            SLIST_MOTION(stop_move),
+            SLIST_MOTION(is_move),
+            SLIST_MOTION(get_real_distance),
+            SLIST_MOTION(set_real_distance),
             SLIST_METHOD(get_action_boundary),
             SLIST_METHOD(get_all_element_w),
             SLIST_METHOD(get_all_element_h),
-            SLIST_METHOD(set_move_end_script),
+            SLIST_MOTION(set_move_end_script),
             SLIST_METHOD(get_cur_page),
             SLIST_METHOD(set_cur_page),
             SLIST_METHOD(child_layout),
@@ -199,8 +157,8 @@ class_record& slist_class() {
             SLIST_METHOD(move_page_svt),
             SLIST_METHOD(move_page_sva),
             SLIST_METHOD(move_page_sat),
-            SLIST_METHOD(set_move_action_length),
-            SLIST_METHOD(get_move_return_time),
+            SLIST_MOTION(set_move_action_length),
+            SLIST_MOTION(get_move_return_time),
             SLIST_METHOD(get_at),
             SLIST_METHOD(get_component),
             SLIST_METHOD(add_at_end),
@@ -212,6 +170,7 @@ class_record& slist_class() {
 }
 
 #undef SLIST_VARIANT
+#undef SLIST_MOTION
 #undef SLIST_METHOD
 
 }  // namespace swrap

@@ -1,5 +1,7 @@
 #include "bindings/srichbox.h"
 
+#include "bindings/motion.h"
+
 namespace {
 
 using sui::sbase;
@@ -16,56 +18,6 @@ adopted<srichbox> create_srichbox() {
     return {new srichbox(sui::sui_type_richbox)};
 }
 
-// The scroll motions and their values live in the box's motion part.
-void move_effect_speed(srichbox* r, int from, int to, unsigned ms, float v) {
-    r->move_effect(from, to, ms, v);
-}
-void move_effect(srichbox* r, int from, int to, unsigned ms) {
-    r->move_effect(from, to, ms, 0.0f);
-}
-void move_svt(srichbox* r, int from, int to, float v, unsigned t) {
-    r->move_svt(from, to, v, t);
-}
-void move_sat(srichbox* r, int from, int to, float a, unsigned t) {
-    r->move_sat(from, to, a, t);
-}
-void move_sva(srichbox* r, int from, int to, float v, float a) {
-    r->move_sva(from, to, v, a);
-}
-void move_vat(srichbox* r, float v, float a, unsigned t) {
-    r->move_vat(v, a, t);
-}
-void move_vvt(srichbox* r, float vs, float ve, unsigned t) {
-    r->move_vvt(vs, ve, t);
-}
-void move_vva(srichbox* r, float vs, float ve, float a) {
-    r->move_vva(vs, ve, a);
-}
-void stop_move(srichbox* r) {
-    r->stop_move();
-}
-bool is_move(srichbox* r) {
-    return r->is_move();
-}
-int get_real_distance(srichbox* r) {
-    return r->get_real_distance();
-}
-void set_real_distance(srichbox* r, int d) {
-    r->set_real_distance(d);
-}
-void set_need_boundary(srichbox* r, bool on) {
-    r->set_need_boundary(on);
-}
-// nil clears the name.
-void set_move_end_script(srichbox* r, const char* name) {
-    r->set_move_end_script(name);
-}
-void set_move_action_length(srichbox* r, unsigned len) {
-    r->set_move_action_length(len);
-}
-unsigned get_move_return_time(srichbox* r) {
-    return r->get_move_return_time();
-}
 int get_line_space(srichbox* r) {
     return r->line_spacing;
 }
@@ -123,23 +75,24 @@ swrap::class_record srichbox_class{
     nullptr,
     {
         {"move_effect",
-         &overloaded<overload<"srichbox_move_effect", SRICHBOX_VARIANT(move_effect, move_effect_speed),
-                              SRICHBOX_VARIANT(move_effect, move_effect)>>},
-        SRICHBOX_METHOD(move_svt, &move_svt),
-        SRICHBOX_METHOD(move_sat, &move_sat),
-        SRICHBOX_METHOD(move_sva, &move_sva),
-        SRICHBOX_METHOD(move_vat, &move_vat),
-        SRICHBOX_METHOD(move_vvt, &move_vvt),
-        SRICHBOX_METHOD(move_vva, &move_vva),
-        SRICHBOX_METHOD(stop_move, &stop_move),
-        SRICHBOX_METHOD(is_move, &is_move),
-        SRICHBOX_METHOD(get_real_distance, &get_real_distance),
-        SRICHBOX_METHOD(set_real_distance, &set_real_distance),
+         &overloaded<overload<"srichbox_move_effect",
+                              SRICHBOX_VARIANT(move_effect, swrap::motion::move_effect_speed<srichbox>),
+                              SRICHBOX_VARIANT(move_effect, swrap::motion::move_effect<srichbox>)>>},
+        SRICHBOX_METHOD(move_svt, &swrap::motion::move_svt<srichbox>),
+        SRICHBOX_METHOD(move_sat, &swrap::motion::move_sat<srichbox>),
+        SRICHBOX_METHOD(move_sva, &swrap::motion::move_sva<srichbox>),
+        SRICHBOX_METHOD(move_vat, &swrap::motion::move_vat<srichbox>),
+        SRICHBOX_METHOD(move_vvt, &swrap::motion::move_vvt<srichbox>),
+        SRICHBOX_METHOD(move_vva, &swrap::motion::move_vva<srichbox>),
+        SRICHBOX_METHOD(stop_move, &swrap::motion::stop_move<srichbox>),
+        SRICHBOX_METHOD(is_move, &swrap::motion::is_move<srichbox>),
+        SRICHBOX_METHOD(get_real_distance, &swrap::motion::get_real_distance<srichbox>),
+        SRICHBOX_METHOD(set_real_distance, &swrap::motion::set_real_distance<srichbox>),
         SRICHBOX_METHOD(child_layout, &srichbox::child_layout),
-        SRICHBOX_METHOD(set_need_boundary, &set_need_boundary),
-        SRICHBOX_METHOD(set_move_end_script, &set_move_end_script),
-        SRICHBOX_METHOD(set_move_action_length, &set_move_action_length),
-        SRICHBOX_METHOD(get_move_return_time, &get_move_return_time),
+        SRICHBOX_METHOD(set_need_boundary, &swrap::motion::set_need_boundary<srichbox>),
+        SRICHBOX_METHOD(set_move_end_script, &swrap::motion::set_move_end_script<srichbox>),
+        SRICHBOX_METHOD(set_move_action_length, &swrap::motion::set_move_action_length<srichbox>),
+        SRICHBOX_METHOD(get_move_return_time, &swrap::motion::get_move_return_time<srichbox>),
         SRICHBOX_METHOD(get_line_space, &get_line_space),
         SRICHBOX_METHOD(set_line_space, &set_line_space),
         SRICHBOX_METHOD(get_line_size, &get_line_size),
