@@ -61,9 +61,7 @@ protected:
         return t;
     }
     void expect_pixel(int x, int y, rgba want, int tolerance = 2) {
-        rgba got = ctx.pixel(x, y);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(got[i], want[i], tolerance) << "pixel (" << x << ", " << y << ") channel " << i;
+        test_support::expect_pixel(ctx, x, y, want, tolerance);
     }
 };
 

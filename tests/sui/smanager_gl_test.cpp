@@ -52,11 +52,7 @@ protected:
         scene.root()->remove_child(&m);
         scene.stop();
     }
-    void expect_pixel(int x, int y, rgba want) {
-        rgba got = ctx.pixel(x, y);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(got[i], want[i], 1) << "pixel (" << x << ", " << y << ") channel " << i;
-    }
+    void expect_pixel(int x, int y, rgba want) { test_support::expect_pixel(ctx, x, y, want, 1); }
 };
 
 TEST_F(ui_drawing, the_frame_draws_the_normal_layer_in_order_then_the_top_layer) {

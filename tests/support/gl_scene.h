@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader_cache.h"
+#include "tests/support/gl_context.h"
 
 namespace test_support {
 
@@ -45,5 +49,14 @@ private:
     engine::gl_view view_;
     engine::scene* root_ = nullptr;
 };
+
+// Expects the pixel at (x, y) of the context (y from the top row) to be want, each channel within
+// tolerance.
+inline void expect_pixel(const gl_context& ctx, int x, int y, std::array<std::uint8_t, 4> want,
+                         int tolerance) {
+    std::array<std::uint8_t, 4> got = ctx.pixel(x, y);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << "pixel (" << x << ", " << y << ") channel " << i;
+}
 
 }  // namespace test_support
