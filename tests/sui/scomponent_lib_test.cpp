@@ -11,6 +11,7 @@
 #include "sui/scomponent.h"
 #include "sui/sdown.h"
 #include "sui/smanager.h"
+#include "tests/sui/recording_down.h"
 #include "tests/sui/test_widgets.h"
 #include "tests/support/manual_tick.h"
 #include "tests/support/sui_fixture.h"
@@ -19,14 +20,7 @@ namespace {
 
 using namespace sui_writer;
 using clib::sio_data;
-
-struct recording_down : sui::sdown {
-    std::vector<std::string> files;
-    int start_down(const char* path) override {
-        files.push_back(path);
-        return 1;
-    }
-};
+using test_widgets::recording_down;
 
 sio_data child(const char* name, int x, int y) {
     return fields({{5, text(name)}, {6, i32(x)}, {7, i32(y)}});

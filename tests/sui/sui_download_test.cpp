@@ -22,6 +22,7 @@
 #include "sui/sui_down.h"
 #include "sui/sui_script.h"
 #include "tests/bindings/service_script.h"
+#include "tests/sui/recording_down.h"
 #include "tests/sui/script_text.h"
 #include "tests/sui/test_widgets.h"
 #include "tests/support/gl_context.h"
@@ -32,15 +33,7 @@ namespace {
 using namespace sui_writer;
 using clib::sio_data;
 using script_text::log_texts;
-
-// Records every file it is asked for.
-struct recording_down : sui::sdown {
-    std::vector<std::string> files;
-    int start_down(const char* path) override {
-        files.push_back(path);
-        return 1;
-    }
-};
+using test_widgets::recording_down;
 
 sui::scomponent* g_container = nullptr;
 
