@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/file_setup.h"
 #include "bench/ratio.h"
 #include "core/file.h"
-#include "core/file_cache_manager.h"
 #include "core/file_db.h"
 #include "core/file_util.h"
 
@@ -30,9 +30,7 @@ struct fixture {
     clib::ref_ptr<clib::file_read_db> db;
 
     fixture() {
-        char tmpl[] = "/tmp/clib_bench_bigp_XXXXXX";
-        root = std::string(::mkdtemp(tmpl)) + "/";
-        clib::file_util::set_write_path(root.c_str());
+        root = bench::temp_write_root("clib_bench_bigp");
         clib::file_write_db writer;
         std::vector<char> bytes;
         for (int i = 0; i < entry_count; ++i) {
@@ -44,14 +42,7 @@ struct fixture {
             clib::file_util::write_data(names.back().c_str(), bytes.data(), std::uint32_t(bytes.size()),
                                         false, true, 4);
         }
-        clib::string db_path;
-        clib::file_util::get_write_path("bench.bigp", db_path);
-        clib::file_util::mkfiledir(db_path.c_str(), true);
-        if (writer.save(db_path.c_str()) == 0) std::abort();
-        db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
-        if (!db->load("bench.bigp")) std::abort();
-        if (!clib::file_db_manager::get_instance().add(db.get())) std::abort();
-        clib::file_cache_manager::get_instance().set_on(true);
+        db = bench::register_packed(writer);
     }
     ~fixture() {
         clib::file_db_manager::get_instance().remove(db.get());

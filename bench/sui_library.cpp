@@ -4,13 +4,13 @@
 //           released again / the same "ELEM" bytes, already in memory, decoded into plain tagged maps.
 // The "ratio" line is ours over the baseline (above 1: slower than the plain decode).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/file_setup.h"
 #include "bench/ratio.h"
 #include "core/file_cache_manager.h"
 #include "core/file_util.h"
@@ -80,9 +80,7 @@ struct setup {
     std::string elem_bytes;  // the "ELEM" section's body
 
     setup() {
-        char tmpl[] = "/tmp/bench_sui_XXXXXX";
-        root = std::string(::mkdtemp(tmpl)) + "/";
-        clib::file_util::set_write_path(root.c_str());
+        root = bench::temp_write_root("bench_sui");
         const sui_writer::library lib = make_library();
         const std::string file = lib.file();
         clib::string path;

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/file_setup.h"
 #include "bench/ratio.h"
-#include "core/file_cache_manager.h"
 #include "core/file_db.h"
 #include "core/file_header.h"
 #include "core/mem_stream.h"
@@ -44,9 +44,7 @@ struct fixture {
 
     fixture() {
         if (!ctx.ok()) std::abort();
-        char tmpl[] = "/tmp/clib_bench_tex_XXXXXX";
-        root = std::string(::mkdtemp(tmpl)) + "/";
-        clib::file_util::set_write_path(root.c_str());
+        root = bench::temp_write_root("clib_bench_tex");
         std::vector<char> body;
         for (int i = 0; i < images_per_file; ++i) {
             std::vector<std::uint8_t> px(side * side * 4);
@@ -63,14 +61,7 @@ struct fixture {
             names.push_back("anim/a" + std::to_string(f) + ".sad");
             writer.add(names.back().c_str(), file.get_data(), file.get_data_size());
         }
-        clib::string db_path;
-        clib::file_util::get_write_path("bench.bigp", db_path);
-        clib::file_util::mkfiledir(db_path.c_str(), true);
-        if (writer.save(db_path.c_str()) == 0) std::abort();
-        db = clib::ref_ptr<clib::file_read_db>::adopt(new clib::file_read_db);
-        if (!db->load("bench.bigp") || !clib::file_db_manager::get_instance().add(db.get())) std::abort();
-        // As the application runs: the size cache on.
-        clib::file_cache_manager::get_instance().set_on(true);
+        db = bench::register_packed(writer);
     }
     ~fixture() {
         clib::file_db_manager::get_instance().remove(db.get());
