@@ -1,7 +1,8 @@
 // test-labels: gl
-// The progress bar, slider, conveyor and flop from Lua: the filled part read back as pixels (left,
-// mirrored, a range not starting at 0), the slider's track place and its removal, the conveyor's items
-// (nil adds and removes nothing), and the flop's insert and remove forms with their refusals.
+// The progress bar, slider, conveyor, flop and button from Lua: the filled part read back as pixels
+// (left, mirrored, a range not starting at 0), the slider's track place and its removal, the conveyor's
+// items (nil adds and removes nothing) and motion with its one call, the flop's insert and remove forms
+// with their refusals, and a button pressed and released through the GL view.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "bindings/sui.h"
+#include "platform/engine/director.h"
+#include "platform/engine/gl_view.h"
 #include "sui/smanager.h"
 #include "tests/bindings/service_script.h"
 #include "tests/support/gl_context.h"
@@ -157,6 +160,28 @@ TEST_F(bar_binding_test, the_conveyor_moves_its_item_and_calls_once_when_empty) 
         ui_frame();
     }
     EXPECT_EQ(run("eq(calls, 1, 'an empty strip runs no pass')"), "");
+}
+
+TEST_F(bar_binding_test, a_button_pressed_and_released_through_the_view) {
+    m.init_event();
+    ASSERT_EQ(run(R"(
+        ends = 0
+        function on_end(e) ends = ends + 1 return true end
+        b = sbutton.create_sbutton() b:set_position(20, 5) b:set_width_height(40, 30) b:set_touch_event(true)
+        b:add(0, rect(40, 30)) b:set_script_end('on_end') b:show()
+    )"),
+              "");
+    ui_frame();
+    int id = 3;
+    float x = 40, y = 20;
+    scene.view().handle_touches_begin(1, &id, &x, &y);
+    EXPECT_EQ(
+        run("eq(math.floor(b:get_scale_x() * 100 + 0.5), 110, 'pressed: grown') eq(ends, 0, 'no end yet')"),
+        "");
+    scene.view().handle_touches_end(1, &id, &x, &y);
+    EXPECT_EQ(run("eq(b:get_scale_x(), 1, 'released') eq(ends, 1, 'one end call')"), "");
+    engine::director::get_instance().get_touch_dispatcher().remove_delegate(&m);
+    run("b = nil");
 }
 
 }  // namespace
