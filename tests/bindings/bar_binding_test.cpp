@@ -184,4 +184,32 @@ TEST_F(bar_binding_test, a_button_pressed_and_released_through_the_view) {
     run("b = nil");
 }
 
+TEST_F(bar_binding_test, the_slider_dragged_through_the_view_and_a_cancel_restoring_it) {
+    m.init_event();
+    ASSERT_EQ(run(R"(
+        t = strackbar.create_strackbar() t:set_position(20, 5) t:set_width_height(200, 20)
+        t:set_touch_event(true) t:add(0, rect(200, 20)) k = rect(20, 20) k:set_touch_event(true) t:set_track(k) t:show()
+        t:change_value(50)
+    )"),
+              "");
+    ui_frame();
+    int id = 4;
+    float x = 120, y = 15;  // on the track at 20 + 90
+    scene.view().handle_touches_begin(1, &id, &x, &y);
+    x = 80;
+    scene.view().handle_touches_move(1, &id, &x, &y);
+    scene.view().handle_touches_end(1, &id, &x, &y);
+    EXPECT_EQ(run("eq(k:get_x(), 50, 'dragged to 50') eq(t:get_cur_value(), 27, '50 / 180 of the range')"),
+              "");
+    ui_frame();
+    x = 80;
+    scene.view().handle_touches_begin(1, &id, &x, &y);
+    x = 140;
+    scene.view().handle_touches_move(1, &id, &x, &y);
+    EXPECT_EQ(run("eq(k:get_x(), 110, 'dragging')"), "");
+    scene.view().handle_touches_cancel(1, &id, &x, &y);
+    EXPECT_EQ(run("eq(k:get_x(), 50, 'place restored') eq(t:get_cur_value(), 27, 'value restored')"), "");
+    engine::director::get_instance().get_touch_dispatcher().remove_delegate(&m);
+}
+
 }  // namespace
