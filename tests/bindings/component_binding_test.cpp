@@ -177,6 +177,34 @@ TEST_F(component_binding_test, stepping_on_the_clock) {
               "");
 }
 
+TEST_F(component_binding_test, two_repeats_of_four_frames_end_with_one_play_end) {
+    ASSERT_EQ(run(R"(
+        ends = 0
+        function on_play_end(e) eq(e.type, 'play_end', 'type') eq(e.id, c:get_pid(), 'id') ends = ends + 1 end
+        c = scomponent.create_scomponent() c:set_delay(100) c:set_script_play_end('on_play_end')
+        for f = 0, 3 do c:add(f, slabel.create_slabel()) end
+        c:show()
+    )"),
+              "");
+    sui::scomponent* c = component("c");
+    ASSERT_NE(c, nullptr);
+    c->set_rep_count(2);  // the repeat limit comes from a definition record
+    // Stepped by the UI manager's update list, as in a frame.
+    ASSERT_EQ(run("eq(c:get_rep_count(), 2, 'limit') eq(c:start_run(), true, 'started')"), "");
+    m.update(16);
+    for (int i = 0; i < 7; ++i) {
+        tick.advance(100);
+        m.update(16);
+    }
+    EXPECT_EQ(run("eq(c:get_cur_frame(), 3, 'second pass at its last frame') eq(ends, 0, 'not yet')"), "");
+    tick.advance(100);
+    m.update(16);
+    EXPECT_EQ(run("eq(ends, 1, 'one play-end') eq(c:is_run(), false, 'stopped')"), "");
+    tick.advance(1000);
+    m.update(16);
+    EXPECT_EQ(run("eq(ends, 1, 'no more')"), "");
+}
+
 TEST_F(component_binding_test, self_and_ancestor_adds_fail_and_a_kept_child_loses_its_parent) {
     EXPECT_EQ(run(R"(
         c = scomponent.create_scomponent() d = scomponent.create_scomponent()
