@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/limits.h"
+#include "core/log.h"
 #include "core/object.h"
 #include "core/sio_lua.h"
 
@@ -19,7 +20,26 @@ int absolute(lua_State* L, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
-bool convert(lua_State* L, int index, clib::sio_data& out, int depth) {
+// Bytes the encoding of one call has produced so far, against clib::max_encode_budget.
+struct budget {
+    std::uint64_t spent = 0;
+    bool over = false;
+
+    // False, logged once, when n more bytes pass the budget.
+    bool charge(std::size_t n) {
+        spent += n;
+        if (spent <= clib::max_encode_budget) return true;
+        if (!over)
+            clib::log::print_error("[gbuff] encoding refused: more than %llu bytes",
+                                   (unsigned long long)clib::max_encode_budget);
+        over = true;
+        return false;
+    }
+};
+
+bool write_table(lua_State* L, int index, clib::sdata_map_writer* writer, int depth, budget& spent);
+
+bool convert(lua_State* L, int index, clib::sio_data& out, int depth, budget& spent) {
     switch (lua_type(L, index)) {
         case LUA_TBOOLEAN:
             return clib::sio_scalar_from_lua(L, index, clib::SIO_BOOL, out);
@@ -33,7 +53,7 @@ bool convert(lua_State* L, int index, clib::sio_data& out, int depth) {
             if (depth > clib::max_decode_depth) return false;
             auto writer = clib::ref_ptr<clib::sdata_map_writer>::adopt(clib::sdata_map_writer::create());
             if (!writer) return false;
-            if (!write_lua_table(L, index, writer.get(), depth)) return false;
+            if (!write_table(L, index, writer.get(), depth, spent)) return false;
             out = clib::sio_data(static_cast<clib::sdata_map*>(writer.get()));
             return true;
         }
@@ -49,13 +69,9 @@ bool unusable_key(lua_State* L, int index) {
     return lua_type(L, index) == LUA_TNUMBER && std::isnan(lua_tonumber(L, index));
 }
 
-}  // namespace
-
-bool write_lua_to_buff(lua_State* L, int index, clib::sio_data& out) {
-    return convert(L, absolute(L, index), out, 1);
-}
-
-bool write_lua_table(lua_State* L, int index, clib::sdata_map_writer* writer, int depth) {
+// Writes every pair of the table; each pair's bytes count against the budget (a nested table's bytes
+// thus count once per level that holds them).
+bool write_table(lua_State* L, int index, clib::sdata_map_writer* writer, int depth, budget& spent) {
     index = absolute(L, index);
     if (!writer || !lua_istable(L, index) || depth > clib::max_decode_depth) return false;
     if (!lua_checkstack(L, 3)) return false;
@@ -65,12 +81,26 @@ bool write_lua_table(lua_State* L, int index, clib::sdata_map_writer* writer, in
     while (lua_next(L, index) != 0) {
         clib::sio_data key;
         clib::sio_data value;
-        ok = convert(L, -2, key, depth + 1) && convert(L, -1, value, depth + 1) && writer->write(key, value);
+        const std::size_t before = writer->get_data_size();
+        ok = convert(L, -2, key, depth + 1, spent) && convert(L, -1, value, depth + 1, spent) &&
+             writer->write(key, value) && spent.charge(writer->get_data_size() - before);
         lua_pop(L, 1);
         if (!ok) break;
     }
     lua_settop(L, top);
     return ok;
+}
+
+}  // namespace
+
+bool write_lua_to_buff(lua_State* L, int index, clib::sio_data& out) {
+    budget spent;
+    return convert(L, absolute(L, index), out, 1, spent);
+}
+
+bool write_lua_table(lua_State* L, int index, clib::sdata_map_writer* writer, int depth) {
+    budget spent;
+    return write_table(L, index, writer, depth, spent);
 }
 
 int push_data_to_lua(lua_State* L, const clib::sio_data_buf& value, int depth) {
@@ -120,9 +150,10 @@ int write_buff(clib::sbuff* buffer, lua_State* L) {
     if (!buffer || !lua_checkstack(L, 1)) return 0;
     int top = lua_gettop(L);
     bool ok = true;
+    budget spent;
     for (int i = 2; i <= top && ok; ++i) {
         clib::sio_data value;
-        ok = convert(L, i, value, 1) && value.serializ(buffer);
+        ok = convert(L, i, value, 1, spent) && value.serializ(buffer);
     }
     lua_pushboolean(L, ok);
     return 1;

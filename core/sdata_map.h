@@ -119,6 +119,8 @@ public:
     bool serializ(sostream* out) override;
 
     std::uint32_t get_count() const { return entries_.count(); }
+    // Bytes of the encoded pairs so far.
+    std::size_t get_data_size() const { return entries_.size(); }
 
 private:
     sdata_map_writer() = default;

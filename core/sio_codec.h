@@ -241,6 +241,8 @@ public:
     // The header and the encoded entries.
     bool write(sostream* out) const;
     std::uint32_t count() const { return count_; }
+    // Bytes of the encoded entries so far.
+    std::size_t size() const { return stream_.get_data_size(); }
 
 private:
     // Takes the stream back to its first mark bytes, after an entry that failed to encode part-way.

@@ -109,6 +109,8 @@ public:
     bool serializ(sostream* out) override;
 
     std::uint32_t get_count() const { return entries_.count(); }
+    // Bytes of the encoded values so far.
+    std::size_t get_data_size() const { return entries_.size(); }
 
 private:
     sio_list_writer() = default;

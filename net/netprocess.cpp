@@ -37,6 +37,17 @@ struct netprocess::table_path {
         return true;
     }
     void leave() { --depth; }
+
+    // Bytes the encoding has produced so far, nested containers counted at each level that holds them;
+    // false, logged, once they pass clib::max_encode_budget (tables shared many times over).
+    std::uint64_t spent = 0;
+    bool charge(std::size_t n) {
+        spent += n;
+        if (spent <= max_encode_budget) return true;
+        log::print_error("[net] send refused: the encoding passes %llu bytes",
+                         static_cast<unsigned long long>(max_encode_budget));
+        return false;
+    }
 };
 
 namespace {
@@ -157,8 +168,10 @@ bool netprocess::format_map(const snet::nparam& param, lua_State* L, int index, 
                 lua_type(L, -2) == LUA_TSTRING ? field_named(*st, lua_tostring(L, -2)) : nullptr;
             if (field) {
                 sio_data value;
+                const std::size_t before = map->get_data_size();
                 ok = format_data(*field, L, lua_gettop(L), true, path, value) &&
-                     map->write(sio_data(static_cast<int>(field->index)), value);
+                     map->write(sio_data(static_cast<int>(field->index)), value) &&
+                     path.charge(map->get_data_size() - before);
                 if (!ok) {
                     lua_pop(L, 2);
                     break;
@@ -186,7 +199,9 @@ bool netprocess::format_list(const snet::nparam& param, lua_State* L, int index,
         for (std::size_t i = 1; ok && i <= length; ++i) {
             lua_rawgeti(L, index, static_cast<int>(i));
             sio_data value;
-            ok = format_data(param, L, lua_gettop(L), false, path, value) && list->push(value);
+            const std::size_t before = list->get_data_size();
+            ok = format_data(param, L, lua_gettop(L), false, path, value) && list->push(value) &&
+                 path.charge(list->get_data_size() - before);
             lua_pop(L, 1);
         }
         path.leave();

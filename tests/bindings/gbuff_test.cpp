@@ -8,6 +8,7 @@
 
 #include "core/sdata_map.h"
 #include "core/sio_list.h"
+#include "platform/android/android_log.h"
 #include "tests/bindings/service_script.h"
 
 namespace {
@@ -134,6 +135,26 @@ TEST_F(gbuff_test, cyclic_and_too_deep_tables_are_refused) {
         eq(gbuff.read_sio(b)[string.rep('x', 65535)], 1)
     )"),
               "");
+}
+
+// Shared sub-tables double the encoding per level: past the encoder's budget the call fails at once,
+// with a log line, and what came before it stays written.
+TEST_F(gbuff_test, shared_sub_tables_past_the_budget_are_refused) {
+    platform::scoped_log_capture log;
+    EXPECT_EQ(run(R"(
+        local b = gbuff.create()
+        local t = {} for i = 1, 24 do t = {t, t} end
+        eq(gbuff.write_sio(b, 7, t), false, 'shared tables, 2^24 leaves')
+        eq(gbuff.read_sio(b, 5), 7, 'the value before it stays written')
+        local small = {} for i = 1, 10 do small = {small, small} end
+        eq(gbuff.write_sio(b, small), true, 'shared tables, 2^10 leaves')
+        local r = gbuff.read_sio(b)
+        for i = 1, 10 do r = r[2] end
+        eq(type(r), 'table', 'the innermost of 10 levels')
+        eq(gbuff.write_sio(b, {string.rep('x', 60000)}), true, 'a large text under the budget')
+    )"),
+              "");
+    EXPECT_TRUE(log.contains("encoding refused"));
 }
 
 TEST_F(gbuff_test, natives_give_no_value_without_a_buffer) {

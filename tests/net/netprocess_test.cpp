@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
+#include "core/memory_manager.h"
 #include "core/script_engine.h"
 #include "core/sdata_map.h"
 #include "core/singleton.h"
@@ -241,6 +243,17 @@ TEST_F(netprocess_test, a_table_that_contains_itself_is_refused) {
     run("local h = {} local top = h for i = 1, 100 do h.next = {} h = h.next end r3 = tsend(102, top)");
     EXPECT_EQ(global_text("r3"), "false");
     EXPECT_EQ(session->sent.size(), 1u);
+}
+
+// One item shared by a long list: the encoding stops at its budget instead of building every copy.
+TEST_F(netprocess_test, shared_tables_past_the_encoding_budget_are_refused) {
+    platform::scoped_log_capture log;
+    run("local it = {id = 1, slots = {}} for i = 1, 20000 do it.slots[i] = i end"
+        "  local items = {} for i = 1, 3000 do items[i] = it end"
+        "  r = tsend(100, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, items)");
+    EXPECT_EQ(global_text("r"), "false");
+    EXPECT_TRUE(session->sent.empty());
+    EXPECT_TRUE(log.contains("the encoding passes"));
 }
 
 TEST_F(netprocess_test, received_values_reach_the_script) {
