@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/file_map.h"
 #include "core/file_util.h"
 #include "core/limits.h"
 
@@ -68,25 +67,11 @@ bool sifmem_stream::open(const char* name) {
     if (!name) return false;
     file_util::location where;
     if (!file_util::locate(name, file_util::lookup_copy_asset, where)) return false;
-    if (where.kind == file_util::location_asset) {
-        loaded_ = file_util::read_located(name, where, [this](std::uint32_t n) {
-            return inner_.reset(n) ? reinterpret_cast<char*>(inner_.get_writable_data()) : nullptr;
-        });
-    } else {
-        auto map = ref_ptr<file_util::gfile_map>::adopt(new file_util::gfile_map);
-        std::int64_t real = map && map->load(where.path.c_str()) ? map->get_file_size() : -1;
-        if (real == 0) {
-            loaded_ = true;
-        } else if (real > 0 && std::uint64_t(real) <= max_input_alloc) {
-            auto region = ref_ptr<file_util::gmap_region>::adopt(
-                new file_util::gmap_region(map.get(), file_util::file_mode_read, 0, std::uint64_t(real)));
-            const void* data = region ? region->get_data(0) : nullptr;
-            if (data && inner_.reset(std::size_t(real))) {
-                std::memcpy(inner_.get_writable_data(), data, std::size_t(real));
-                loaded_ = true;
-            }
-        }
-    }
+    // A writable copy is read with plain reads, not through a mapping: a copy truncated or replaced
+    // while it is read gives its old bytes, its new ones or a failure, never a signal.
+    loaded_ = file_util::read_located(name, where, [this](std::uint32_t n) {
+        return inner_.reset(n) ? reinterpret_cast<char*>(inner_.get_writable_data()) : nullptr;
+    });
     if (!loaded_) inner_.clear();
     return loaded_;
 }
