@@ -212,4 +212,30 @@ TEST_F(bar_binding_test, the_slider_dragged_through_the_view_and_a_cancel_restor
     engine::director::get_instance().get_touch_dispatcher().remove_delegate(&m);
 }
 
+TEST_F(bar_binding_test, flop_scales_and_places_its_shown_items) {
+    ASSERT_EQ(run(R"(
+        f = sflop.create_sflop() f:set_position(0, 10) f:set_width_height(200, 20) f:show()
+        f:set_interval_scale(0.1, 0.125) f:set_interval_x(5)
+        items = {}
+        for i = 1, 6 do items[i] = rect(20, 20) f:insert(items[i]) end
+    )"),
+              "");
+    ui_frame();
+    // The default layout: the second item in front, the others smaller by 0.1 a step; the sixth not shown.
+    EXPECT_EQ(run(R"(
+        local want = {0.9, 1.0, 0.9, 0.8, 0.7}
+        for i = 1, 5 do
+            eq(math.floor(items[i]:get_scale_x() * 1000 + 0.5), want[i] * 1000, 'scale ' .. i)
+            eq(items[i]:get_x(), 25 * (i - 1), 'place ' .. i)
+        end
+    )"),
+              "");
+    expect_pixel(35, 20, green);  // the front item, whole
+    expect_pixel(26, 20, green);
+    expect_pixel(110, 20, green);  // the fifth item's middle
+    expect_pixel(110, 11, black);  // shrunk and centred up and down: its top rows stay empty
+    expect_pixel(35, 11, green);   // the front item's top row
+    expect_pixel(135, 20, black);  // the sixth is not shown
+}
+
 }  // namespace
