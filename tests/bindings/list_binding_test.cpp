@@ -154,6 +154,23 @@ TEST_F(list_binding_test, motions_on_the_clock) {
         "");
 }
 
+TEST_F(list_binding_test, a_motion_past_the_start_bounces_back_then_calls_once) {
+    ASSERT_EQ(run("ends = 0 filled(10, 20, 20) l:set_move_end_script('on_end') l:move_effect(0, 50, 100)"),
+              "");
+    draw();
+    tick.advance(100);
+    draw();  // past the start: the bounce back begins, no callback yet
+    EXPECT_EQ(run("eq(ends, 0, 'not yet') eq(l:is_move(), true, 'bouncing')"), "");
+    tick.advance(150);
+    draw();
+    EXPECT_EQ(run("local d = l:get_real_distance() assert(d > 0 and d < 50, 'on the way back: ' .. d)"), "");
+    tick.advance(200);
+    draw();
+    draw();
+    EXPECT_EQ(run("eq(l:get_real_distance(), 0, 'back at the start') eq(ends, 1, 'once, after the bounce')"),
+              "");
+}
+
 TEST_F(list_binding_test, pages_and_the_direction_switch) {
     EXPECT_EQ(run(R"(
         filled(20, 60, 20, true) l:set_offset(2, 2)
