@@ -86,6 +86,7 @@ public:
     void set_ani_state(animated_resource* resource, std::uint16_t state, const ani_spare_map& spare,
                        bool flip, std::uint16_t interval, bool touchable);
     std::uint16_t get_ani_state(animated_resource* resource);
+    using sbase::get_frame_count;
     std::uint8_t get_frame_count(animated_resource* resource, std::uint16_t state);
     bool set_ani_frame(animated_resource* resource, std::uint8_t frame);
     std::uint8_t get_ani_frame(animated_resource* resource);

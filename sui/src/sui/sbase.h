@@ -96,6 +96,7 @@ public:
     // space; alpha: inherited opacity; sx, sy: accumulated scale of the parent's space.
     virtual void visit(float x0, float y0, float alpha, float sx, float sy, bool gray);
     // Stores x and y truncated; the node keeps the fraction.
+    using engine::node::set_win_position;
     virtual void set_win_position(float x, float y);
     virtual _spoint get_win_position();
     _spoint get_position_ex() { return get_win_position(); }

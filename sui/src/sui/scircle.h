@@ -16,7 +16,7 @@ public:
 
     scircle();
 
-    virtual void draw();
+    void draw() override;
     virtual void update_border_color();
     virtual void update_fill_color();
     virtual void update_view();

@@ -17,7 +17,7 @@ public:
     // The base init, then the painter's two end points, colour and line width (widget_init.cpp).
     bool init(spainter* painter) override;
 
-    virtual void draw();
+    void draw() override;
 
     using sbase::visit;
     void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;

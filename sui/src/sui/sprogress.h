@@ -52,6 +52,7 @@ protected:
     double share() const;
     clib::ref_ptr<sbase> choose_drop_child(sbase* item, touch_list& touches) override;
     // The bar's drawing; clip: the artwork through the value's share of the box.
+    using sbase::draw;
     void draw(float x, float y, float alpha, float sx, float sy, bool gray, bool clip);
 
     int min_ = 0;

@@ -18,7 +18,7 @@ public:
     // with the painter's alpha instead (widget_init.cpp).
     bool init(spainter* painter) override;
 
-    virtual void draw();
+    void draw() override;
     virtual void update_border_color(unsigned c);
     virtual void update_fill_color(unsigned c);
     virtual void update_view();
