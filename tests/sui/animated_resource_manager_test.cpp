@@ -80,6 +80,32 @@ TEST_F(animation_cache, a_broken_middle_image_leaves_only_its_slot_null_from_eve
     }
 }
 
+// The image table and the pictures it points into come from one source, the one the texture factory
+// reads (stored copy, packaged asset, packed database): a name in two places never mixes a table of one
+// with the picture bytes of another.
+TEST_F(animation_cache, the_table_and_its_pictures_come_from_one_source) {
+    auto sized = [](int w) { return chars(sad_writer::write(solid_animation({250, 0, 0}, w, 4))); };
+    put_asset("ani/both.sad", sized(6));
+    put_asset("ani/all.sad", sized(6));
+    register_db("anim_order.db", {{"ani/both.sad", sized(10)}, {"ani/all.sad", sized(10)}});
+    put_copy("ani/all.sad", sized(12));
+    for (bool async : {false, true}) {
+        for (auto [name, wide] : {std::pair{"ani/both.sad", 6}, std::pair{"ani/all.sad", 12}}) {
+            SCOPED_TRACE(std::string(name) + (async ? " async" : " sync"));
+            int sign = 3;
+            animated_resource_data* d = cache().load(name, &sign, nullptr, async, -1);
+            ASSERT_NE(d, nullptr);
+            if (async) {
+                ASSERT_TRUE(pump_factory());
+            }
+            ASSERT_EQ(d->get_textures().size(), 1u);
+            ASSERT_NE(d->get_textures()[0], nullptr);
+            EXPECT_EQ(d->get_textures()[0]->get_pixels_wide(), wide);
+            reset_cache();
+        }
+    }
+}
+
 TEST_F(animation_cache, textures_are_counted_and_the_keep_time_releases_unused_entries) {
     put("ani/a.sad", solid_animation({250, 0, 0}, 8, 4));
     int before = sui::g_ani_tex_count;
