@@ -713,13 +713,15 @@ struct overload {
         return out;
     }
 
-    // Declaration order stable-sorted by argument ranks, position by position.
+    // Declaration order stable-sorted by argument count, then by argument ranks, position by position.
+    // A call only looks at the variants of its argument count, so ordering the counts changes no
+    // choice; it keeps the comparison a strict weak order, which the sort needs.
     static const std::vector<const variant*>& ranked() {
         static const std::vector<const variant*> list = [] {
             std::vector<const variant*> v;
             for (const variant& x : declared()) v.push_back(&x);
             std::stable_sort(v.begin(), v.end(), [](const variant* a, const variant* b) {
-                if (a->arity != b->arity) return false;
+                if (a->arity != b->arity) return a->arity < b->arity;
                 return a->ranks < b->ranks;
             });
             return v;

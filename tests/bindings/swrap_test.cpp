@@ -64,6 +64,9 @@ int pick_number(double) {
 int pick_text(const char*) {
     return 3;
 }
+int pick_pair(double, double) {
+    return 4;
+}
 int folder_two(const char*, bool) {
     return 2;
 }
@@ -176,8 +179,8 @@ module_decl toy_module() {
         {"text_of", bound_function<&toy::text_of, "text_of">},
         {"pick",
          &overloaded<
-             overload<"pick", function_op<&toy::pick_text, "pick">, function_op<&toy::pick_number, "pick">,
-                      function_op<&toy::pick_object, "pick">>>},
+             overload<"pick", function_op<&toy::pick_object, "pick">, function_op<&toy::pick_text, "pick">,
+                      function_op<&toy::pick_pair, "pick">, function_op<&toy::pick_number, "pick">>>},
         {"remove_folder",
          &overloaded<overload<"remove_folder", function_op<&toy::folder_two, "remove_folder">,
                               function_op<&toy::folder_one, "remove_folder">>>},
@@ -425,6 +428,8 @@ TEST_F(swrap_test, overloads_follow_rank_and_report_in_declaration_order) {
     EXPECT_EQ(run("return toy.pick('5')"), "2") << "a numeric string passes the number kind, ranked first";
     EXPECT_EQ(run("return toy.pick('x')"), "3");
     EXPECT_EQ(run("return toy.pick(nil)"), "1") << "nil matches an object parameter";
+    // The two-argument variant declared between the text and number ones changes none of their ranking.
+    EXPECT_EQ(run("return toy.pick(1, 2)"), "4");
     EXPECT_EQ(run("return toy.remove_folder('a', true)"), "2");
     EXPECT_EQ(run("return toy.remove_folder('a')"), "1");
     EXPECT_EQ(run("return toy.remove_folder('a', 1)"),
@@ -435,9 +440,10 @@ TEST_F(swrap_test, overloads_follow_rank_and_report_in_declaration_order) {
     EXPECT_EQ(run("return toy.pick({})"),
               "ERR:Wrong arguments for overloaded function 'pick'\n"
               "  Possible C/C++ prototypes are:\n"
+              "    pick(toy::base *)\n"
               "    pick(char const *)\n"
-              "    pick(double)\n"
-              "    pick(toy::base *)\n");
+              "    pick(double,double)\n"
+              "    pick(double)\n");
 }
 
 TEST_F(swrap_test, opening_leaves_the_stack_as_it_was) {
