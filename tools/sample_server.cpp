@@ -4,6 +4,7 @@
 //   login.login(account, password)  -> login.login_result(true, the session id, "welcome " account)
 //   echo.echo(every parameter type)  -> echo.echo_back with the same values
 //   chat.say(text)                   -> chat.said(the sender's session id, text) to every session
+//   servers.ask()                    -> servers.names(the names of the game's servers, in order)
 //   every TICK_MS milliseconds       -> world.tick(count, "tick") to every session
 //
 //   sample_server [--binary] DESCRIPTION.snd PORT [TICK_MS]
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/sio_data.h"
+#include "core/sio_list.h"
 #include "net/net_manager.h"
 #include "net/npackage.h"
 #include "net/snet/nmodule_manager.h"
@@ -41,6 +43,15 @@ bool read_file(const char* path, std::vector<unsigned char>& out) {
     std::fclose(f);
     return ok;
 }
+
+// The game's servers as the list shows them (UTF-8).
+const char* const server_names[] = {
+    "\xe9\x9d\x92\xe9\xbe\x99\xe6\xae\xbf",  // 青龙殿
+    "\xe7\x99\xbd\xe8\x99\x8e\xe5\xb2\xad",  // 白虎岭
+    "Silver Coast",
+    "\xe6\x9c\xb1\xe9\x9b\x80\xe5\x8f\xb0",  // 朱雀台
+    "North Gate",
+};
 
 // A call of the description, found by module and function name.
 struct call_id {
@@ -90,11 +101,13 @@ public:
           echo_back_(find_call(registry, "echo", "echo_back")),
           say_(find_call(registry, "chat", "say")),
           said_(find_call(registry, "chat", "said")),
-          tick_(find_call(registry, "world", "tick")) {}
+          tick_(find_call(registry, "world", "tick")),
+          ask_(find_call(registry, "servers", "ask")),
+          names_(find_call(registry, "servers", "names")) {}
 
     bool complete() const {
         return login_.found && login_result_.found && echo_.found && echo_back_.found && say_.found &&
-               said_.found && tick_.found;
+               said_.found && tick_.found && ask_.found && names_.found;
     }
 
     void connection(clib::session* s) override { sessions_.emplace_back(s); }
@@ -124,6 +137,13 @@ public:
                 out << clib::sio_data(s->get_key()) << clib::sio_data(text.get_string());
                 out.send_to(to.get());
             }
+        } else if (id == ask_.id) {
+            clib::sio_list* names = clib::sio_list::create();
+            for (const char* name : server_names) names->push(clib::sio_data(name));
+            outgoing out(s, names_.id);
+            out << clib::sio_data(names);
+            clib::sio_list::del(names);
+            out.send_to(s);
         } else {
             std::fprintf(stderr, "sample_server: message %u is not answered\n", id);
         }
@@ -148,7 +168,7 @@ private:
         }
     }
 
-    call_id login_, login_result_, echo_, echo_back_, say_, said_, tick_;
+    call_id login_, login_result_, echo_, echo_back_, say_, said_, tick_, ask_, names_;
     std::vector<clib::ref_ptr<clib::session>> sessions_;
     unsigned ticks_ = 0;
 };

@@ -1,7 +1,7 @@
 // test-labels: net
 // A Lua script talks through gnet to the sample server on loopback: login, an echo of every parameter
-// type, a broadcast, the server's timed call, closing and a refused connect, each reaching its script
-// function with the right arguments.
+// type, a broadcast, the server's timed call, the server list, closing and a refused connect, each
+// reaching its script function with the right arguments.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -156,6 +156,8 @@ chat = {}
 function chat.said(from, text) got.said = {from, text} end
 world = {}
 function world.tick(count, note) got.tick = count got.note = note end
+servers = {}
+function servers.names(names, ...) got.names = names got.names_extra = select('#', ...) end
 )";
 
 TEST_F(sample_server_test, a_script_calls_the_server_and_hears_its_calls) {
@@ -190,6 +192,26 @@ TEST_F(sample_server_test, a_script_calls_the_server_and_hears_its_calls) {
     run("closed_id = s:get_id() assert(gnet.close(s))");
     ASSERT_TRUE(pump_script("got.closed ~= nil"));
     EXPECT_EQ(eval("got.closed == closed_id and got.closed_object == closed_id"), "true");
+}
+
+TEST_F(sample_server_test, the_server_list_arrives_as_one_table_of_names_in_order) {
+    run(script);
+    run("s = gnet.connect('127.0.0.1', PORT) assert(s)"
+        "assert(gnet.send(s, 1400))");
+    ASSERT_TRUE(pump_script("got.names ~= nil"));
+    EXPECT_EQ(eval("type(got.names)"), "table");
+    EXPECT_EQ(eval("got.names_extra"), "0");
+    // The Chinese names keep their UTF-8 bytes; the table is a plain array of five.
+    EXPECT_EQ(eval("table.concat(got.names, '|')"),
+              "\xe9\x9d\x92\xe9\xbe\x99\xe6\xae\xbf|\xe7\x99\xbd\xe8\x99\x8e\xe5\xb2\xad|Silver Coast|"
+              "\xe6\x9c\xb1\xe9\x9b\x80\xe5\x8f\xb0|North Gate");
+    EXPECT_EQ(eval("#got.names"), "5");
+    EXPECT_EQ(eval("got.names[6]"), "nil");
+
+    // Asked again, the server answers again with the same list (nothing is consumed).
+    run("got.names = nil assert(gnet.send(s, 1400))");
+    ASSERT_TRUE(pump_script("got.names ~= nil"));
+    EXPECT_EQ(eval("#got.names .. got.names[3]"), "5Silver Coast");
 }
 
 TEST_F(sample_server_test, asynchronous_connects_report_their_outcome) {
