@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Plays the sample game the way a device would: builds the library and the desktop host, starts the
-# sample game server on loopback, runs the game headless in the host for a few seconds, then prints the
+# sample game server and the sample update server on loopback, runs the game headless in the host for a few seconds, then prints the
 # game's log and where the screenshots are, and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
 
 cmake --preset default >/dev/null
-cmake --build --preset default --target quorvel quorvel_host snd_tool sample_server
+cmake --build --preset default --target quorvel quorvel_host snd_tool sample_server \
+    sui_tool update_server
 
 out=build/demo
 rm -rf "$out"
@@ -18,22 +19,49 @@ mkdir -p "$out/assets" "$out/data" "$out/shots"
 cp -r sample/. "$out/assets/"
 build/default/tools/snd_tool sample/net/netdes.txt "$out/assets/net/netdes.snd"
 
+# The server list's panel library is not packaged: the sample update server serves it from its own
+# folder, and the game fetches it with down_lib.
+rm -rf "$out/assets/update"
+mkdir -p "$out/update/ui"
+build/default/tools/sui_tool sample/update/ui/servers.txt "$out/update/ui/servers.sui"
+
+# Servers started below, stopped on exit.
+started=()
+stop_started() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+}
+trap stop_started EXIT
+# Prints the port in the first line of the log (the servers print it once they listen).
+first_port() {
+    local port=""
+    for _ in $(seq 1 100); do
+        port=$(head -n 1 "$1" 2>/dev/null | grep -oE '^[0-9]+$' || true)
+        [[ -n "$port" ]] && break
+        sleep 0.05
+    done
+    echo "$port"
+}
+
 server_log="$out/server.log"
 build/default/tools/sample_server "$out/assets/net/netdes.snd" 0 >"$server_log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-    port=$(head -n 1 "$server_log" 2>/dev/null | grep -oE '[0-9]+$' || true)
-    [[ -n "$port" ]] && break
-    sleep 0.05
-done
+started+=($!)
+port=$(first_port "$server_log")
 if [[ -z "$port" ]]; then
     echo "demo: the sample server did not start"; cat "$server_log"; exit 1
 fi
 printf '[server]\nhost=127.0.0.1\nport=%s\n' "$port" >"$out/assets/config/server.config"
 
-echo "=== playing sample/ against the sample server on 127.0.0.1:$port ==="
+update_log="$out/update_server.log"
+build/default/tools/update_server "$out/update" 0 >"$update_log" 2>&1 &
+started+=($!)
+update_port=$(first_port "$update_log")
+if [[ -z "$update_port" ]]; then
+    echo "demo: the sample update server did not start"; cat "$update_log"; exit 1
+fi
+printf '[update]\nhost=127.0.0.1\nport=%s\n' "$update_port" >"$out/assets/config/update.config"
+
+echo "=== playing sample/ against the sample server on 127.0.0.1:$port" \
+    "and the update server on 127.0.0.1:$update_port ==="
 java -Djava.library.path=build/default/library -cp build/default/host/quorvel_host.jar engine.Host \
     --assets "$out/assets" --data "$out/data" --frames 300 --size 960x640 \
     --input host/demo.input --shots "$out/shots" >"$out/game.log" 2>&1 || {
