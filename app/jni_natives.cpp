@@ -70,8 +70,11 @@ int app_jni_natives_anchor() {
 }
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-    // A write past a file-size limit then fails with an error instead of ending the process.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // A write past a file-size limit then fails with an error instead of ending the process. A handler
+    // already in place (a Java VM installs its own, which ignores the signal too) is left alone.
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     platform::jni::set_java_vm(vm);
     return JNI_VERSION_1_4;
 }

@@ -40,4 +40,20 @@ TEST(jni_load, a_file_size_limit_fails_the_write_instead_of_the_process) {
     std::filesystem::remove_all(folder);
 }
 
+void count_signal(int) {}
+
+// A handler that the host process (a Java VM) installed before the load stays: the load only turns a
+// default disposition into ignoring.
+TEST(jni_load, a_handler_already_in_place_stays) {
+    struct sigaction handler {};
+    handler.sa_handler = count_signal;
+    struct sigaction old {};
+    ::sigaction(SIGXFSZ, &handler, &old);
+    EXPECT_EQ(JNI_OnLoad(nullptr, nullptr), JNI_VERSION_1_4);
+    struct sigaction now {};
+    ::sigaction(SIGXFSZ, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, count_signal);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+}
+
 }  // namespace

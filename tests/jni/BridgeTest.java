@@ -80,6 +80,19 @@ public final class BridgeTest {
                 "  sapp.showPayment(1, 2, 'c', 'd', 'e', 'f', 'g')",
                 "  sapp.open_agreements()",
                 "  sapp.exec_java_event(4, tostring(s_system.get_reach_internet()))",
+                // Bytes that are not UTF-8 on their way to Java: the GBK form of a Chinese field, a
+                // field with no GBK form, stray bytes, and a character cut at the end of the text.
+                "  local g = s_system.get_device_info_gbk()",
+                "  local u = s_system.get_device_info_utf8()",
+                "  sapp.exec_java_event(10, g.system_name)",
+                "  sapp.exec_java_event(11, '[' .. g.system_version .. ']')",
+                "  sapp.exec_java_event(12, u.system_name .. u.system_version)",
+                "  sapp.exec_java_event(13, 'a\\128b\\192\\128c\\237\\160\\128d\\255')",
+                "  sapp.exec_java_event(14, 'end\\214')",
+                "  sapp.wxShareText(15, g.system_name, u.system_version)",
+                // More calls in one frame than the VM's local reference capacity: each call must free
+                // what it made, or the VM's check warns.
+                "  for i = 1, 40 do sapp.wxShareUrl(16, 'a', 'b', 'c') end",
                 "end",
                 ""));
 
@@ -96,6 +109,8 @@ public final class BridgeTest {
         device.mModel = "model";
         device.mSerial = "serial-1";
         device.mcpuModel = "cpu";
+        device.mSystemName = "\u4E2D\u6587";
+        device.mSystemVersion = "v\uD83D\uDE00";
         EngineHelper.nativeSetDeviceInfo(device);
         LocaleInfo locale = new LocaleInfo();
         EngineHelper.nativeSetLocaleInfo(locale);
@@ -118,6 +133,17 @@ public final class BridgeTest {
         expectCall("open_agreement()");
         expectCall("get_network()");
         expectCall("execEvent(4,2)");
+        // Texts reach Java as String(byte[], "UTF-8") would decode them: each bad sequence becomes
+        // U+FFFD, a character outside the basic plane stays one surrogate pair, and an overlong NUL is
+        // no NUL (as the VM's own modified UTF-8 would read it).
+        expectCall("execEvent(10,\uFFFD\uFFFD\uFFFD\uFFFD)");
+        expectCall("execEvent(11,[])");
+        expectCall("execEvent(12,\u4E2D\u6587v\uD83D\uDE00)");
+        expectCall("execEvent(13,a\uFFFDb\uFFFD\uFFFDc\uFFFDd\uFFFD)");
+        expectCall("execEvent(14,end\uFFFD)");
+        expectCall("wxShareText(15,\uFFFD\uFFFD\uFFFD\uFFFD,v\uD83D\uDE00)");
+        check(GameActivity.calls().stream().filter(c -> c.equals("wxShareUrl(16,a,b,c)")).count() == 40,
+                "forty calls of one frame all reach Java");
 
         GameActivity.clearCalls();
         EngineHelper.javaCallEvent(3, 4, "x", "y", "z");
@@ -125,6 +151,12 @@ public final class BridgeTest {
         EngineHelper.javaCallEvent(1, 1, "x", "", "z");
         EngineHelper.javaCallEvent(1, 1, "x", null, "z");
         check(GameActivity.calls().size() == 1, "a platform event with an empty or missing text reaches no script");
+        // Java texts to the scripts and back: Chinese and a surrogate pair keep their characters, a lone
+        // surrogate arrives as the "?" that its UTF-8 encoding gives.
+        GameActivity.clearCalls();
+        EngineHelper.javaCallEvent(2, 2, "\u4E2D\u6587", "\uD83D\uDE00", "\uD800x");
+        check(GameActivity.calls().equals(List.of("execEvent(4,\u4E2D\u6587|\uD83D\uDE00|?x)")),
+                "Chinese, a surrogate pair and a lone surrogate cross both ways: " + GameActivity.calls());
 
         GameActivity.clearCalls();
         NetworkReceiver.nativeNetworkChange(0);
