@@ -8,7 +8,7 @@ scripts/install-deps
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target quorvel quorvel_host snd_tool sample_server \
-    sui_tool update_server
+    sui_tool sad_tool sample_pictures update_server
 
 out=build/demo
 rm -rf "$out"
@@ -18,6 +18,18 @@ mkdir -p "$out/assets" "$out/data" "$out/shots"
 # address of the server started below.
 cp -r sample/. "$out/assets/"
 build/default/tools/snd_tool sample/net/netdes.txt "$out/assets/net/netdes.snd"
+
+# The title screen's UI library and animations, built by our writers from the readable descriptions
+# in sample/ui and sample/ani and the pictures that sample_pictures draws next to them; the
+# descriptions themselves are not packaged.
+rm -rf "$out/assets/ui" "$out/assets/ani"
+stage="$out/stage"
+mkdir -p "$stage" "$out/assets/ui"
+cp -r sample/ui sample/ani "$stage/"
+build/default/tools/sample_pictures "$stage"
+build/default/tools/sui_tool "$stage/ui/title.txt" "$out/assets/ui/title.sui"
+build/default/tools/sad_tool build "$out/assets/ani/title/star.sad" "$stage/ani/title/star.txt"
+build/default/tools/sad_tool build "$out/assets/ani/eff/click.sad" "$stage/ani/eff/click.txt"
 
 # The server list's panel library is not packaged: the sample update server serves it from its own
 # folder, and the game fetches it with down_lib.
