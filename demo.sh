@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the sample game the way a device would: builds the library and the desktop host, starts the
-# sample game server and the sample update server on loopback, runs the game headless in the host for a few seconds, then prints the
-# game's log and where the screenshots are, and stops everything it started.
+# sample game server and the sample update server on loopback, runs the game headless in the host for
+# a few seconds, then prints the game's log and where the screenshots are, and stops everything it
+# started.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
