@@ -44,34 +44,31 @@ stop_started() {
     for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 }
 trap stop_started EXIT
-# Prints the port in the first line of the log (the servers print it once they listen).
-first_port() {
-    local port=""
+# Starts a server (the command after the first two arguments) with its output in the log, waits for
+# the port it prints first once it listens, and writes that address under [section] into the game's
+# config/section.config; the port is left in $listening.
+serve() {
+    local log=$1 section=$2
+    shift 2
+    "$@" >"$log" 2>&1 &
+    started+=($!)
+    listening=""
     for _ in $(seq 1 100); do
-        port=$(head -n 1 "$1" 2>/dev/null | grep -oE '^[0-9]+$' || true)
-        [[ -n "$port" ]] && break
+        listening=$(head -n 1 "$log" 2>/dev/null | grep -oE '^[0-9]+$' || true)
+        [[ -n "$listening" ]] && break
         sleep 0.05
     done
-    echo "$port"
+    if [[ -z "$listening" ]]; then
+        echo "demo: $(basename "$1") did not start"; cat "$log"; exit 1
+    fi
+    printf '[%s]\nhost=127.0.0.1\nport=%s\n' "$section" "$listening" >"$out/assets/config/$section.config"
 }
 
 server_log="$out/server.log"
-build/default/tools/sample_server "$out/assets/net/netdes.snd" 0 >"$server_log" 2>&1 &
-started+=($!)
-port=$(first_port "$server_log")
-if [[ -z "$port" ]]; then
-    echo "demo: the sample server did not start"; cat "$server_log"; exit 1
-fi
-printf '[server]\nhost=127.0.0.1\nport=%s\n' "$port" >"$out/assets/config/server.config"
-
-update_log="$out/update_server.log"
-build/default/tools/update_server "$out/update" 0 >"$update_log" 2>&1 &
-started+=($!)
-update_port=$(first_port "$update_log")
-if [[ -z "$update_port" ]]; then
-    echo "demo: the sample update server did not start"; cat "$update_log"; exit 1
-fi
-printf '[update]\nhost=127.0.0.1\nport=%s\n' "$update_port" >"$out/assets/config/update.config"
+serve "$server_log" server build/default/tools/sample_server "$out/assets/net/netdes.snd" 0
+port=$listening
+serve "$out/update_server.log" update build/default/tools/update_server "$out/update" 0
+update_port=$listening
 
 echo "=== playing sample/ against the sample server on 127.0.0.1:$port" \
     "and the update server on 127.0.0.1:$update_port ==="

@@ -17,23 +17,10 @@
 #include "bindings/sui.h"
 #include "bindings/swrap.h"
 #include "core/data.h"
-#include "core/singleton.h"
-#include "core/task.h"
-#include "net/supdate/update_manager.h"
-#include "platform/engine/gl_state.h"
-#include "platform/engine/shader_cache.h"
 #include "sui/sdown.h"
 #include "sui/slabel.h"
 #include "sui/slist.h"
-#include "sui/smanager.h"
-#include "sui/sui_down.h"
-#include "sui/sui_script.h"
-#include "tests/bindings/service_script.h"
-#include "tests/net/net_fixture.h"
-#include "tests/sui/script_text.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/sui_fixture.h"
-#include "tools/update_server.h"
+#include "tests/sui/update_download_fixture.h"
 
 namespace {
 
@@ -59,25 +46,11 @@ const char game_side[] = R"(
 const char names[] =
     "names = { '\\233\\157\\146\\233\\190\\153\\230\\174\\191', 'Silver Coast', 'North Gate' }";
 
-class server_list_test : public test_support::sui_fixture, protected test_support::script_host {
+class server_list_test : public test_support::update_download_fixture {
 protected:
-    test_support::gl_context ctx{16, 16};
-    update_tool::update_server server;
-    clib::net_manager* manager = nullptr;
-
     void SetUp() override {
         sui_fixture::SetUp();
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        engine::gl_state::invalidate();
-        ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
-        open({&swrap::luaopen_sui, &luaopen_gupdate, &luaopen_guntil});
-        manager = new clib::net_manager();
-        ASSERT_TRUE(manager->init(1, 1));
-        ASSERT_TRUE(manager->start_run());
-        ASSERT_TRUE(server.listen(manager));
-        sui::sui_down_manager::get_instance().install();
-        um().init();
-        gupdate_set_net_manager(manager);
+        start({&swrap::luaopen_sui, &luaopen_gupdate, &luaopen_guntil});
         put_asset(
             "config/update.config",
             test_support::to_bytes("[update]\nhost=127.0.0.1\nport=" + std::to_string(server.port()) + "\n"));
@@ -86,23 +59,8 @@ protected:
     }
     void TearDown() override {
         run("server_list = nil servers = nil");
-        collect();
-        sui::smanager::get_instance().clear();
-        sui::sdown_manager::get_instance().clear();
-        um().remove_all();
-        um().stop();
-        supdate::net_handler::instance().disconnect();
-        server.stop();
-        pump([] { return clib::singleton<clib::taskmanager>::get_instance().get_task_count() == 0; });
-        gupdate_set_net_manager(nullptr);
-        manager->dispose();
-        manager->del_ref();
-        supdate::set_ui_downloader(nullptr);
-        sui::sdown_manager::get_instance().set_down(nullptr);
-        close();
-        sui_fixture::TearDown();
+        update_download_fixture::TearDown();
     }
-    static supdate::update_manager& um() { return supdate::update_manager::instance(); }
 
     // The panel library as demo.sh builds it, served under the name the script asks for.
     void serve_library() {
@@ -119,16 +77,6 @@ protected:
         ASSERT_FALSE(text.empty());
         ASSERT_EQ(run(text), "");
     }
-    bool pump(const std::function<bool()>& done) {
-        return nettest::pump(
-            [this] {
-                manager->update(0);
-                clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
-            },
-            done);
-    }
-    std::string value(const std::string& expr) { return script_text::value(engine->get_vm(), expr); }
-
     // The panel's list: the row count, then each row's text and place after a layout, joined by "|";
     // "no list" when the panel has none.
     std::string rows() {

@@ -7,85 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "core/singleton.h"
-#include "core/task.h"
-#include "net/supdate/update_manager.h"
-#include "platform/engine/gl_state.h"
-#include "platform/engine/shader_cache.h"
 #include "sui/scomponent.h"
-#include "sui/sdown.h"
-#include "sui/smanager.h"
-#include "sui/sui_down.h"
-#include "sui/sui_script.h"
-#include "tests/bindings/service_script.h"
-#include "tests/net/net_fixture.h"
-#include "tests/sui/script_text.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/sui_fixture.h"
-#include "tools/update_server.h"
+#include "tests/sui/update_download_fixture.h"
 
 namespace {
 
 using namespace sui_writer;
 
-class download_net : public test_support::sui_fixture, protected test_support::script_host {
+class download_net : public test_support::update_download_fixture {
 protected:
-    test_support::gl_context ctx{16, 16};
-    update_tool::update_server server;
-    clib::net_manager* manager = nullptr;
-
     void SetUp() override {
         sui_fixture::SetUp();
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        engine::gl_state::invalidate();
-        ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
-        open({});
+        start({});
         ASSERT_EQ(
             run("reads = {}\n"
                 "function on_read(e) reads[#reads + 1] = e.type .. ':' .. tostring(e.handle ~= nil) end\n"
                 "function on_state(s) state = s end\n"),
             "");
-        manager = new clib::net_manager();
-        ASSERT_TRUE(manager->init(1, 1));
-        ASSERT_TRUE(manager->start_run());
-        ASSERT_TRUE(server.listen(manager));
         sui::set_push_sbase([](lua_State* L, sui::sbase* w) {
             lua_pushnumber(L, w->get_pid());
             return 1;
         });
-        // What start-up does first.
-        sui::sui_down_manager::get_instance().install();
-        um().init();
         sui::smanager::get_instance().set_default_ui_path("ui/");
         um().create(manager, "127.0.0.1", std::to_string(server.port()).c_str(), "on_state");
         ASSERT_TRUE(pump([this] { return value("state") == "1"; }));
     }
-    void TearDown() override {
-        sui::sdown_manager::get_instance().clear();
-        um().remove_all();
-        um().stop();
-        supdate::net_handler::instance().disconnect();
-        server.stop();
-        pump([] { return clib::singleton<clib::taskmanager>::get_instance().get_task_count() == 0; });
-        manager->dispose();
-        manager->del_ref();
-        supdate::set_ui_downloader(nullptr);
-        sui::set_push_sbase(nullptr);
-        sui::sdown_manager::get_instance().set_down(nullptr);
-        sui::smanager::get_instance().set_default_ui_path("");
-        close();
-        sui_fixture::TearDown();
-    }
-    static supdate::update_manager& um() { return supdate::update_manager::instance(); }
-    bool pump(const std::function<bool()>& done) {
-        return nettest::pump(
-            [this] {
-                manager->update(0);
-                clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
-            },
-            done);
-    }
-    std::string value(const std::string& expr) { return script_text::value(engine->get_vm(), expr); }
 };
 
 TEST_F(download_net, a_missing_library_is_fetched_and_swapped_in) {
