@@ -79,6 +79,7 @@ int script_engine::init() {
 }
 
 int script_engine::close() {
+    callback_names_.forget();
     if (state_) {
         lua_close(state_);
         state_ = nullptr;

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/memory_allocator.h"
+#include "core/script_engine_names.h"
 
 namespace clib {
 
@@ -97,6 +98,9 @@ public:
     // The text of the last failed call ("invalid lua state" without a state); cleared by each call.
     const char* last_error() const { return last_error_.c_str(); }
 
+    // The interned parts of the callback names called in this engine's state; emptied when it closes.
+    script_name_cache& callback_names() { return callback_names_; }
+
 private:
     // Runs op unless the key is known and force is false; a success records the key.
     template <class Op>
@@ -114,6 +118,7 @@ private:
     int pending_results_ = 0;
     clib::string last_error_;
     key_set keys_;
+    script_name_cache callback_names_;
 };
 
 // Engines by name. Never destroyed (a singleton); GL thread only.

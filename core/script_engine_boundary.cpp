@@ -79,15 +79,21 @@ int script_protected_call(lua_State* L, int (*f)(lua_State*, void*), void* conte
 
 int script_get_field(lua_State* L, int index, const char* key, std::size_t length) noexcept {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    lua_pushlstring(L, key, length);
+    return script_get_field(L, index);
+}
+
+int script_get_field(lua_State* L, int index) noexcept {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
     if (lua_type(L, index) == LUA_TTABLE && !lua_getmetatable(L, index)) {
-        lua_pushlstring(L, key, length);
         lua_rawget(L, index);
         return 0;
     }
     if (lua_type(L, index) == LUA_TTABLE) lua_pop(L, 1);  // the metatable lua_getmetatable pushed
     lua_pushcfunction(L, get_field_raising);
+    lua_insert(L, -2);
     lua_pushvalue(L, index);
-    lua_pushlstring(L, key, length);
+    lua_insert(L, -2);
     int status = script_pcall(L, 2, 1);
     if (status != 0) {
         lua_pop(L, 1);

@@ -49,6 +49,8 @@ int script_get_field(lua_State* L, int index, const char* key, std::size_t lengt
 inline int script_get_field(lua_State* L, int index, const char* key) noexcept {
     return script_get_field(L, index, key, std::strlen(key));
 }
+// The same with the key already pushed: the key on top of the stack is replaced by t[key].
+int script_get_field(lua_State* L, int index) noexcept;
 
 // lua_pcall without a message handler that also stops a C++ exception which a native function let
 // escape: that is reported as LUA_ERRRUN with the exception's text as the error value, and `thrown`

@@ -11,13 +11,9 @@ namespace clib {
 namespace {
 
 // Pushes the value the dotted name leads to, holding one value at a time whatever the number of parts
-// (each table is replaced by the field read from it). False, with the miss logged, when a part is absent
-// or an intermediate value is not a table.
-bool resolve(lua_State* L, const char* name) {
-    if (!lua_checkstack(L, 8)) {
-        log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
-        return false;
-    }
+// (each table is replaced by the field read from it), for the names the cache does not keep. False when
+// a part is empty or absent or an intermediate value is not a table.
+bool resolve_text(lua_State* L, const char* name) {
     int table = LUA_GLOBALSINDEX;
     const char* part = name;
     for (;;) {
@@ -31,14 +27,50 @@ bool resolve(lua_State* L, const char* name) {
             if (table != LUA_GLOBALSINDEX) lua_remove(L, table);
             found = !lua_isnil(L, -1) && (!dot || lua_istable(L, -1));
         }
-        if (!found) {
-            log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
-            return false;
-        }
+        if (!found) return false;
         if (!dot) return true;
         table = lua_gettop(L);
         part = dot + 1;
     }
+}
+
+// The same walk with the parts' interned keys (registry references): each table found stays on the
+// stack above height (at most script_name_cache::max_parts of them). The type of the value reached, or
+// LUA_TNONE for a miss.
+int resolve_keys(lua_State* L, int height, const int* keys, int count) {
+    int table = LUA_GLOBALSINDEX;
+    for (int i = 0; i < count; ++i) {
+        // Globals and every intermediate value are tables here: one without a metatable is read raw.
+        const bool raw = !lua_getmetatable(L, table);
+        if (!raw) lua_pop(L, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
+        if (raw)
+            lua_rawget(L, table);
+        else
+            script_get_field(L, table);
+        const int type = lua_type(L, -1);
+        if (type == LUA_TNIL || (i + 1 < count && type != LUA_TTABLE)) return LUA_TNONE;
+        table = height + i + 1;
+    }
+    return lua_type(L, -1);
+}
+
+// Pushes the value the name leads to and gives its type, or LUA_TNONE with the miss logged.
+int resolve(lua_State* L, script_engine& engine, int height, const char* name) {
+    // Room for the kept tables, a key, a metatable and a protected read's three values.
+    if (!lua_checkstack(L, int(script_name_cache::max_parts) + 6)) {
+        log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
+        return LUA_TNONE;
+    }
+    int count = 0;
+    const int* keys = engine.callback_names().parts(L, name, count);
+    int type = LUA_TNONE;
+    if (keys)
+        type = resolve_keys(L, height, keys, count);
+    else if (resolve_text(L, name))
+        type = lua_type(L, -1);
+    if (type == LUA_TNONE) log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
+    return type;
 }
 
 }  // namespace
@@ -47,14 +79,16 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
                           const script_callback_endings& endings, bool* reached) {
     if (reached) *reached = false;
     if (!name) return false;
-    lua_State* L = singleton<script_engine_manager>::get_instance().app_engine()->get_vm();
+    script_engine* engine = singleton<script_engine_manager>::get_instance().app_engine();
+    lua_State* L = engine->get_vm();
     if (!L) return false;
     int height = lua_gettop(L);
-    if (!resolve(L, name)) {
+    const int type = resolve(L, *engine, height, name);
+    if (type == LUA_TNONE) {
         lua_settop(L, height);
         return false;
     }
-    if (!lua_isfunction(L, -1)) {
+    if (type != LUA_TFUNCTION) {
         if (endings.not_function)
             log::print_error("[DAT ERROR]:%s function is not exits%s", name, endings.not_function);
         lua_settop(L, height);
@@ -72,8 +106,11 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
         return mode == script_result_unless_false;
     }
     bool result = true;
-    if (mode == script_result_boolean) result = lua_isboolean(L, -1) && lua_toboolean(L, -1);
-    if (mode == script_result_unless_false) result = !lua_isboolean(L, -1) || lua_toboolean(L, -1);
+    if (mode != script_result_success) {
+        const bool is_boolean = lua_type(L, -1) == LUA_TBOOLEAN;
+        if (mode == script_result_boolean) result = is_boolean && lua_toboolean(L, -1);
+        if (mode == script_result_unless_false) result = !is_boolean || lua_toboolean(L, -1);
+    }
     lua_settop(L, height);
     return result;
 }

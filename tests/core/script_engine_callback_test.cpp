@@ -50,6 +50,20 @@ protected:
         for (const auto& line : log.lines()) out.push_back(line.text);
         return out;
     }
+    // Calls name with one event table {kind = "begin", id = 17} (on_touch records "begin17").
+    static int push_event(lua_State* L) {
+        lua_newtable(L);
+        lua_pushstring(L, "begin");
+        lua_setfield(L, -2, "kind");
+        lua_pushnumber(L, 17);
+        lua_setfield(L, -2, "id");
+        return 1;
+    }
+    static bool call_event(const char* name) {
+        return clib::call_script_callback(
+            name, [](lua_State* L) { return push_event(L); }, clib::script_result_boolean,
+            clib::script_endings_plain);
+    }
     bool call_boolean(const char* name,
                       const clib::script_callback_endings& endings = clib::script_endings_timer) {
         return clib::call_script_callback(
@@ -67,17 +81,7 @@ TEST_F(callback_test, plain_and_dotted_names_are_called_with_their_arguments) {
     lua_pushstring(L, "caller");
     EXPECT_TRUE(call_boolean("plain"));
     EXPECT_EQ(got(), "1,two");
-    EXPECT_TRUE(clib::call_script_callback(
-        "ui.main.on_touch",
-        [](lua_State* L) {
-            lua_newtable(L);
-            lua_pushstring(L, "begin");
-            lua_setfield(L, -2, "kind");
-            lua_pushnumber(L, 17);
-            lua_setfield(L, -2, "id");
-            return 1;
-        },
-        clib::script_result_boolean, clib::script_endings_plain));
+    EXPECT_TRUE(call_event("ui.main.on_touch"));
     EXPECT_EQ(got(), "begin17");
     ASSERT_EQ(lua_gettop(L), 1);
     EXPECT_STREQ(lua_tostring(L, 1), "caller");
@@ -170,6 +174,130 @@ TEST_F(callback_test, metamethods_take_part_in_the_lookup_and_their_errors_are_c
     platform::scoped_log_capture log;
     EXPECT_FALSE(call_boolean("proxy.g"));
     EXPECT_EQ(texts(log), std::vector<std::string>{"LUA FEILD, NOT FIND FUNCTION: proxy.g"});
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The keys of a name are kept, the tables are not: a table replaced, emptied or given a metatable
+// between two calls is what the next call walks through.
+TEST_F(callback_test, tables_replaced_between_calls_are_seen) {
+    EXPECT_TRUE(call_event("ui.main.on_touch"));
+    EXPECT_EQ(got(), "begin17");
+    const char* replace = "ui.main = {on_touch = function() got = 'replaced' return true end}";
+    ASSERT_EQ(engine->run_data("replace", replace, int(std::strlen(replace))), 1);
+    EXPECT_TRUE(call_boolean("ui.main.on_touch"));
+    EXPECT_EQ(got(), "replaced");
+    const char* flatten = "ui = {main = 5}";
+    ASSERT_EQ(engine->run_data("flatten", flatten, int(std::strlen(flatten))), 1);
+    {
+        platform::scoped_log_capture log;
+        EXPECT_FALSE(call_boolean("ui.main.on_touch"));
+        EXPECT_EQ(texts(log), std::vector<std::string>{"LUA FEILD, NOT FIND FUNCTION: ui.main.on_touch"});
+    }
+    const char* proxy =
+        "ui = setmetatable({}, {__index = function(t, k) return {on_touch = function() got = 'via ' .. k"
+        " return true end} end})"
+        "  setmetatable(_G, {__index = function(t, k) if k == 'late' then return plain end end})";
+    ASSERT_EQ(engine->run_data("proxy", proxy, int(std::strlen(proxy))), 1);
+    EXPECT_TRUE(call_boolean("ui.main.on_touch"));
+    EXPECT_EQ(got(), "via main");
+    EXPECT_TRUE(call_boolean("late"));
+    EXPECT_EQ(got(), "1,two");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The text at an address may change between calls (a reused buffer): the name is what counts.
+TEST_F(callback_test, a_buffer_rewritten_between_calls_calls_its_new_name) {
+    char name[32] = "ui.main.on_touch";
+    const char* code =
+        "ui.main.other = function() got = 'other' return true end"
+        "  function mark() got = 'mark' return true end";
+    ASSERT_EQ(engine->run_data("other", code, int(std::strlen(code))), 1);
+    const auto call = [&] { return call_event(name); };
+    EXPECT_TRUE(call());
+    EXPECT_EQ(got(), "begin17");
+    std::strcpy(name, "ui.main.other");
+    EXPECT_TRUE(call());
+    EXPECT_EQ(got(), "other");
+    std::strcpy(name, "mark");
+    EXPECT_TRUE(call());
+    EXPECT_EQ(got(), "mark");
+    std::strcpy(name, "ui.main.on_touch");
+    EXPECT_TRUE(call());
+    EXPECT_EQ(got(), "begin17");
+}
+
+// Names beyond what the cache keeps (long, many parts) and names at its limits resolve alike.
+TEST_F(callback_test, names_at_and_beyond_the_kept_limits_resolve) {
+    const std::string long_name(63 - std::strlen("plain"), '_');
+    const char* code =
+        "_G[string.rep('_', 58) .. 'plain'] = plain  _G[string.rep('_', 59) .. 'plain'] = plain";
+    ASSERT_EQ(engine->run_data("long", code, int(std::strlen(code))), 1);
+    const std::vector<std::string> names = {
+        "_G._G._G._G._G._G._G.plain",     // 8 parts
+        "_G._G._G._G._G._G._G._G.plain",  // 9 parts
+        long_name + "plain",              // 63 bytes
+        long_name + "_plain",             // 64 bytes
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (int round = 0; round < 2; ++round) {
+            lua_pushstring(L, "");
+            lua_setglobal(L, "got");
+            EXPECT_TRUE(call_boolean(name.c_str()));
+            EXPECT_EQ(got(), "1,two");
+        }
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Many more names than the cache holds: each call still reaches its own function, and the registry holds
+// references for the kept names only.
+TEST_F(callback_test, many_names_reach_their_functions_and_keep_bounded_references) {
+    const char* code = "for i = 1, 600 do local n = 'f_' .. i _G[n] = function() got = n return true end end";
+    ASSERT_EQ(engine->run_data("many", code, int(std::strlen(code))), 1);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 600; ++i) names.push_back("f_" + std::to_string(i));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            ASSERT_TRUE(call_boolean(name.c_str())) << name;
+            ASSERT_EQ(got(), name);
+        }
+    }
+    lua_pushboolean(L, 1);
+    const int next = luaL_ref(L, LUA_REGISTRYINDEX);
+    EXPECT_LE(next, int(clib::script_name_cache::slot_count) + 16);
+    luaL_unref(L, LUA_REGISTRYINDEX, next);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// References made in one state mean nothing in the next: a restarted or released engine starts with no
+// kept names, even when the new state's registry holds other strings at the same references.
+TEST_F(callback_test, a_restarted_or_released_engine_keeps_no_names_of_the_old_state) {
+    EXPECT_TRUE(call_event("ui.main.on_touch"));
+    EXPECT_EQ(got(), "begin17");
+    const char* code = "ui = {main = {on_touch = function() got = 'fresh' return true end}}";
+    const auto fill_registry = [](lua_State* L) {
+        for (int i = 0; i < 16; ++i) {
+            lua_pushstring(L, ("decoy" + std::to_string(i)).c_str());
+            luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+    };
+    ASSERT_TRUE(restart());
+    fill_registry(L);
+    ASSERT_EQ(engine->run_data("fresh", code, int(std::strlen(code))), 1);
+    EXPECT_TRUE(call_boolean("ui.main.on_touch"));
+    EXPECT_EQ(got(), "fresh");
+
+    auto& manager = clib::singleton<clib::script_engine_manager>::get_instance();
+    manager.release(clib::app_script_engine_name);
+    engine = manager.get_engine(clib::app_script_engine_name);
+    ASSERT_EQ(engine->init(), 1);
+    L = engine->get_vm();
+    fill_registry(L);
+    fill_registry(L);
+    ASSERT_EQ(engine->run_data("fresh", code, int(std::strlen(code))), 1);
+    EXPECT_TRUE(call_boolean("ui.main.on_touch"));
+    EXPECT_EQ(got(), "fresh");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
