@@ -8,8 +8,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,30 +28,12 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "sui/smanager.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/app_start.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string global_text(const char* chunk) {
-    lua_State* L = clib::singleton<clib::script_engine_manager>::get_instance()
-                       .get_engine(clib::app_script_engine_name)
-                       ->get_vm();
-    int top = lua_gettop(L);
-    std::string out;
-    if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1))
-        out = lua_tostring(L, -1);
-    else if (lua_isstring(L, -1))
-        out = std::string("ERR:") + lua_tostring(L, -1);
-    lua_settop(L, top);
-    return out;
-}
+using test_support::app_script_text;
+using test_support::write_text;
 
 std::string keyboard_switches;
 void on_keyboard(bool open) {
@@ -144,29 +124,21 @@ void expect_ui_manager_in_scene_and_dispatcher(engine::scene* scene) {
 }
 
 TEST(application, start_up_frames_restart_and_lazy_stop) {
-    test_support::temp_folder folder("app_test");
-    ASSERT_TRUE(folder.ok());
-    fs::path base = folder.path();
-    fs::path assets = base / "assets";
-    fs::path rom = base / "rom";
-    write(assets / "config/init.config",
-          "startup = {'init.config'}\n"
-          "sapp.set_scene_size(800, 480)\n"
-          "sapp.set_scene_scale(1, 1)\n"
-          "sapp.set_app_script_function_ex('on_restart', 'on_back', '')\n"
-          "restarts = 0\n"
-          "function on_restart() restarts = restarts + 1 end\n"
-          "backs = 0\n"
-          "function on_back() backs = backs + 1 end\n");
-    write(assets / "logic/e.sdt", "table.insert(startup, 'e.sdt')\n");
-    write(rom / "version.dat", "");
-
-    platform::set_asset_source(std::make_shared<platform::folder_asset_source>(assets.string()));
-    app::set_package_name("com.quorvel.brin.zk");
-    app::set_rom_data_path((rom.string() + "/").c_str());
+    test_support::app_game game("app_test");
+    ASSERT_TRUE(game.ok());
+    write_text(game.assets / "config/init.config",
+               "startup = {'init.config'}\n"
+               "sapp.set_scene_size(800, 480)\n"
+               "sapp.set_scene_scale(1, 1)\n"
+               "sapp.set_app_script_function_ex('on_restart', 'on_back', '')\n"
+               "restarts = 0\n"
+               "function on_restart() restarts = restarts + 1 end\n"
+               "backs = 0\n"
+               "function on_back() backs = backs + 1 end\n");
+    write_text(game.assets / "logic/e.sdt", "table.insert(startup, 'e.sdt')\n");
     app::set_terminate_hook(&on_terminate);
     app::set_keyboard_hook(&on_keyboard);
-    swrap::install_shell_bindings();
+    game.install();
 
     // What the UI manager passes on to the objects it ticks.
     struct ui_probe : sui::sui_object {
@@ -192,8 +164,8 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     EXPECT_EQ(a.get_scene()->get_content_size().height, 480);
     EXPECT_EQ(engine::director::get_instance().get_running_scene(), a.get_scene());
     expect_ui_manager_in_scene_and_dispatcher(a.get_scene());
-    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt");
-    EXPECT_EQ(global_text("return type(sapp)"), "table") << "the sapp opener was registered";
+    EXPECT_EQ(app_script_text("return table.concat(startup, ',')"), "init.config,e.sdt");
+    EXPECT_EQ(app_script_text("return type(sapp)"), "table") << "the sapp opener was registered";
     EXPECT_FLOAT_EQ(application::onzip_get_process(), 1.0f) << "the marker was there: nothing to extract";
 
     // The frame pump: 1.0 -> 2.1 in the first frame, 2.1 -> 4.0 with the second run of the start script.
@@ -201,25 +173,26 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     clib::singleton<clib::process_manager>::get_instance().add(p);
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_FLOAT_EQ(application::onzip_get_process(), 2.1f);
-    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt");
+    EXPECT_EQ(app_script_text("return table.concat(startup, ',')"), "init.config,e.sdt");
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_FLOAT_EQ(application::onzip_get_process(), 4.0f);
-    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
+    EXPECT_EQ(app_script_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
     a.update(0.0167f);
     EXPECT_EQ(ui_ms, 16u);
     EXPECT_EQ(p->last, 0u) << "whole seconds of a 16.7 ms frame";
     EXPECT_GT(p->calls, 0);
 
     // The scripts see the compression flags read with the context; a forced set is not undone by them.
-    EXPECT_EQ(global_text("local t = sapp.get_supports_info() return tostring(t.supports_s3tc) .. ',' .. "
-                          "tostring(t.supports_etc) .. ',' .. tostring(t.supports_pvrtc) .. ',' .. "
-                          "tostring(t.supports_atitc) .. ',' .. sapp.get_platform_ext()"),
+    EXPECT_EQ(app_script_text("local t = sapp.get_supports_info() return tostring(t.supports_s3tc) .. ',' .. "
+                              "tostring(t.supports_etc) .. ',' .. tostring(t.supports_pvrtc) .. ',' .. "
+                              "tostring(t.supports_atitc) .. ',' .. sapp.get_platform_ext()"),
               "true,true,false,false,4");
     engine::configuration& gpu = engine::configuration::get_instance();
     gpu.force_support({false, true, false, true});
-    EXPECT_EQ(global_text("local t = sapp.get_supports_info() return tostring(t.supports_atitc) .. ',' .. "
-                          "tostring(t.supports_s3tc) .. ',' .. sapp.get_platform_ext()"),
-              "true,false,2");
+    EXPECT_EQ(
+        app_script_text("local t = sapp.get_supports_info() return tostring(t.supports_atitc) .. ',' .. "
+                        "tostring(t.supports_s3tc) .. ',' .. sapp.get_platform_ext()"),
+        "true,false,2");
     gpu.clear_forced_support();
 
     // A second renderer init after the context was lost rebuilds GL state only, and reads the flags again.
@@ -228,12 +201,12 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     EXPECT_EQ(gpu.get_read_generation(), engine::gl_state::context_generation());
     EXPECT_GT(gpu.get_max_texture_size(), 0);
     EXPECT_EQ(foreground_posts, 1);
-    EXPECT_EQ(global_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
+    EXPECT_EQ(app_script_text("return table.concat(startup, ',')"), "init.config,e.sdt,e.sdt");
     ASSERT_TRUE(app::renderer_frame());
 
     // Keys reach the handlers by name.
     app::renderer_key(4);
-    EXPECT_EQ(global_text("return tostring(backs)"), "1");
+    EXPECT_EQ(app_script_text("return tostring(backs)"), "1");
 
     // Touches and the input method reach their delegates in the order they come; a notification's
     // begin rectangle is the previous one's end.
@@ -274,10 +247,10 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     platform::scoped_log_capture capture;
     a.on_restart();
     ASSERT_TRUE(app::renderer_frame());
-    EXPECT_EQ(global_text("return tostring(restarts)"), "0");
+    EXPECT_EQ(app_script_text("return tostring(restarts)"), "0");
     a.on_stop();
     ASSERT_TRUE(app::renderer_frame());
-    EXPECT_EQ(global_text("return tostring(restarts)"), "1");
+    EXPECT_EQ(app_script_text("return tostring(restarts)"), "1");
     EXPECT_TRUE(capture.contains("[net_manager] lazy stop ,sleep:200"));
     EXPECT_TRUE(capture.contains("[application] android update\n"));
     // The cancelled wait completes on the io thread and logs once; the game keeps running.

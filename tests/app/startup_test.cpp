@@ -4,11 +4,8 @@
 // the UI manager's place on the screen. The application is a process-wide singleton: one ordered story.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/application.h"
@@ -24,31 +21,14 @@
 #include "sui/slabel.h"
 #include "sui/smanager.h"
 #include "sui/srectangle.h"
+#include "tests/support/app_start.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int width = 320, height = 240;
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string global_text(const char* chunk) {
-    lua_State* L = clib::singleton<clib::script_engine_manager>::get_instance()
-                       .get_engine(clib::app_script_engine_name)
-                       ->get_vm();
-    int top = lua_gettop(L);
-    std::string out;
-    if (luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1))
-        out = lua_tostring(L, -1);
-    else if (lua_isstring(L, -1))
-        out = std::string("ERR:") + lua_tostring(L, -1);
-    lua_settop(L, top);
-    return out;
-}
+using test_support::app_script_text;
+using test_support::write_text;
 
 // The pixel at UI coordinates (origin top-left, y down).
 std::array<int, 4> pixel(int x, int y) {
@@ -63,21 +43,14 @@ std::string label_text() {
 }
 
 TEST(startup, modules_progress_view_restart_and_ui_placement) {
-    char base_template[] = "/tmp/startup_test_XXXXXX";
-    ASSERT_NE(mkdtemp(base_template), nullptr);
-    fs::path base = base_template;
-    fs::path assets = base / "assets";
-    fs::path rom = base / "rom";
-    write(assets / "config/init.config",
-          "sapp.set_scene_size(320, 240)\n"
-          "sapp.set_scene_scale(1, 1)\n"
-          "runs = 0\n");
-    write(assets / "logic/e.sdt", "runs = runs + 1\n");
-    write(rom / "version.dat", "");
-    platform::set_asset_source(std::make_shared<platform::folder_asset_source>(assets.string()));
-    app::set_package_name("com.quorvel.brin.zk");
-    app::set_rom_data_path((rom.string() + "/").c_str());
-    swrap::install_shell_bindings();
+    test_support::app_game game("startup_test");
+    ASSERT_TRUE(game.ok());
+    write_text(game.assets / "config/init.config",
+               "sapp.set_scene_size(320, 240)\n"
+               "sapp.set_scene_scale(1, 1)\n"
+               "runs = 0\n");
+    write_text(game.assets / "logic/e.sdt", "runs = runs + 1\n");
+    game.install();
 
     app::renderer_init(width, height);
     application& a = application::get_instance();
@@ -95,9 +68,9 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
         EXPECT_NE(modules[i].opener, nullptr);
         // The UI opener opens the UI modules (smanager among them) rather than a table of its own.
         std::string table = i == 0 ? "smanager" : order[i];
-        EXPECT_EQ(global_text(("return type(" + table + ")").c_str()), "table");
+        EXPECT_EQ(app_script_text(("return type(" + table + ")").c_str()), "table");
     }
-    EXPECT_EQ(global_text("return tostring(runs)"), "1");
+    EXPECT_EQ(app_script_text("return tostring(runs)"), "1");
 
     // The UI manager sits at the window's origin: a widget at UI (10, 10) draws at the top-left.
     sui::smanager& ui = sui::smanager::get_instance();
@@ -108,13 +81,13 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
     box->set_position(10, 10);
     box->show();
     ASSERT_TRUE(app::renderer_frame());
-    EXPECT_EQ(global_text("return tostring(runs)"), "1");
+    EXPECT_EQ(app_script_text("return tostring(runs)"), "1");
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_EQ(pixel(15, 15)[1], 255) << "green box at the top-left";
     EXPECT_EQ(pixel(15, 225)[1], pixel(200, 200)[1]) << "nothing near the bottom";
     box->hide();
     box->del_ref();
-    EXPECT_EQ(global_text("return tostring(runs)"), "2") << "the second run after the progress reached 1";
+    EXPECT_EQ(app_script_text("return tostring(runs)"), "2") << "the second run after the progress reached 1";
 
     // The progress view: made at 0.5, the label below the spinner, the spinner at the scene's centre,
     // turning 7.5 degrees a frame.
@@ -157,7 +130,7 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_EQ(app::progress_spinner_widget(), nullptr);
     EXPECT_EQ(app::progress_label_widget(), nullptr);
-    EXPECT_EQ(global_text("return tostring(runs)"), "3");
+    EXPECT_EQ(app_script_text("return tostring(runs)"), "3");
     EXPECT_LT(pixel(width / 2 - 29, height / 2)[2], hole[2] + 20) << "the spinner is gone";
 
     // Undecodable picture bytes: no spinner, the label as before.
@@ -171,9 +144,6 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
     application::onzip_set_process(2.5f);
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_EQ(app::progress_label_widget(), nullptr);
-
-    std::error_code ec;
-    fs::remove_all(base, ec);
 }
 
 }  // namespace

@@ -489,21 +489,7 @@ void slist::move_process(bool end) {
     }
     child_layout();
     if (!end) return;
-    int from = 0, to = 0;
-    if (move_interval_ != 0 && drag_delta_ != 0 && last_step_allowed_ && !return_check(from, to)) {
-        float speed = inertia_factor_ != 0 ? drag_delta_ / (inertia_factor_ * float(move_interval_))
-                                           : drag_delta_ / float(move_interval_);
-        if (speed == 0) {
-            clear_drag_state();
-            return;
-        }
-        move_vvt(speed, 0, inertia_time_);
-        if (moving_) {
-            clear_drag_state();
-            return;
-        }
-    }
-    check_move();
+    release_drag(drag_delta_, last_step_allowed_, box_len(), content_len());
     clear_drag_state();
 }
 

@@ -235,6 +235,19 @@ void smove_effect::start_bounce(int box_len, int content_len) {
     returning_ = true;
 }
 
+void smove_effect::release_drag(float delta, bool last_step_allowed, int box_len, int content_len) {
+    int from = 0, to = 0;
+    if (move_interval_ != 0 && delta != 0 && last_step_allowed &&
+        !bounce_due(from, to, box_len, content_len)) {
+        float interval = float(move_interval_);
+        float speed = inertia_factor_ != 0 ? delta / (inertia_factor_ * interval) : delta / interval;
+        if (speed == 0) return;
+        move_vvt(speed, 0, inertia_time_);
+        if (moving_) return;
+    }
+    start_bounce(box_len, content_len);
+}
+
 bool smove_effect::at_elastic_limit(int shown, int box_len, int content_len) const {
     if (!need_boundary_ || returning_) return false;
     if (shown > 0) return shown >= elastic_max_ && real_distance_ >= elastic_max_;

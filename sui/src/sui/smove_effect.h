@@ -84,6 +84,11 @@ protected:
     bool bounce_due(int& from, int& to, int box_len, int content_len) const;
     // Starts the bounce back of move_return_time ms when one is due.
     void start_bounce(int box_len, int content_len);
+    // The finger lifted after a drag whose last move went delta pixels in move_interval ms: a fling
+    // slowing to rest over the inertia time (the speed divided by the inertia factor unless that is 0)
+    // when that move was allowed and no bounce back is due; else, or when the fling did not start, the
+    // bounce back when one is due. A zero speed does neither.
+    void release_drag(float delta, bool last_step_allowed, int box_len, int content_len);
     // May a running motion stop early at the elastic limit (shown: the displayed offset).
     bool at_elastic_limit(int shown, int box_len, int content_len) const;
 

@@ -246,22 +246,7 @@ void srichbox::move_process(bool end) {
     // A release does not step again: the last move already placed the content.
     child_layout();
     if (!end) return;
-    int from = 0, to = 0;
-    bool need = false;
-    if (move_interval_ != 0 && drag_delta_ != 0 && last_step_allowed_ && !check_return(from, need, to)) {
-        float speed = inertia_factor_ != 0 ? float(drag_delta_) / (inertia_factor_ * float(move_interval_))
-                                           : float(drag_delta_) / float(move_interval_);
-        if (speed == 0) {
-            clear_drag_state();
-            return;
-        }
-        move_vvt(speed, 0, inertia_time_);
-        if (moving_) {
-            clear_drag_state();
-            return;
-        }
-    }
-    check_move();
+    release_drag(float(drag_delta_), last_step_allowed_, height_, content_h_);
     clear_drag_state();
 }
 
