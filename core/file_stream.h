@@ -2,6 +2,7 @@
 //   clib::sifstream      reads the name's writable copy through the C library;
 //   clib::sifmem_stream  loads the whole writable copy (through a mapping) or else the packaged asset
 //                        into memory and reads it there (a database entry is not read here);
+//   clib::sifmap_stream  a sifstream under another name: it reads the writable copy the same way;
 //   clib::sofstream      writes over the name's existing writable copy.
 // Sizes are taken from the open file itself, so a size cache that is behind cannot make a read run
 // past the data.
@@ -75,6 +76,9 @@ private:
     simem_stream inner_;
     bool loaded_ = false;
 };
+
+// Reads like sifstream; it adds nothing of its own.
+class sifmap_stream : public sifstream {};
 
 class sofstream : public sostream {
 public:

@@ -8,12 +8,18 @@ using test_support::read_file;
 
 namespace {
 
-class file_stream_test : public test_support::file_root {};
+class file_stream_test : public test_support::file_root {
+protected:
+    // Both C-file readers read the writable copy only, and the same way.
+    template <class Stream>
+    void check_reads_only_the_writable_copy();
+};
 
-TEST_F(file_stream_test, sifstream_reads_only_the_writable_copy) {
+template <class Stream>
+void file_stream_test::check_reads_only_the_writable_copy() {
     put_copy("s/copy", {'\x02', '\x00', 'h', 'i', '\x09', '\x00', '\x00', '\x00'});
     put_asset("s/asset", pattern_bytes(8));
-    clib::sifstream in;
+    Stream in;
     EXPECT_FALSE(in.open("s/asset"));
     EXPECT_FALSE(in.open(nullptr));
     EXPECT_FALSE(in.is_open());
@@ -32,6 +38,14 @@ TEST_F(file_stream_test, sifstream_reads_only_the_writable_copy) {
     EXPECT_EQ(in.get_bytes(1), nullptr);
     EXPECT_TRUE(in.close());
     EXPECT_FALSE(in.read_int(v));
+}
+
+TEST_F(file_stream_test, sifstream_reads_only_the_writable_copy) {
+    check_reads_only_the_writable_copy<clib::sifstream>();
+}
+
+TEST_F(file_stream_test, sifmap_stream_reads_like_sifstream) {
+    check_reads_only_the_writable_copy<clib::sifmap_stream>();
 }
 
 TEST_F(file_stream_test, sifmem_stream_loads_copy_or_asset) {
