@@ -64,6 +64,32 @@ TEST_F(gupdate_module, add_down_group_makes_one_group_in_array_order) {
     EXPECT_TRUE(log.contains("[gupdate] add_down_group: no file list"));
 }
 
+// An empty file list is a group of its own: when it becomes current it reports its completion at once
+// (empty path, success, zero counts) and is gone; behind a higher group it waits for its turn.
+TEST_F(gupdate_module, an_empty_group_completes_when_it_becomes_current) {
+    EXPECT_EQ(run(R"(
+        done = {}
+        function on_done(path, ok, value, count, total)
+            done[#done + 1] = string.format('[%s] %s %d %d %d', path, tostring(ok), value, count, total)
+        end
+        gupdate.add_down_group(5, 'p', 'on_done', {})
+        eq(#done, 1, 'reported at once')
+        eq(done[1], '[] true 0 0 0', 'what it reports')
+    )"),
+              "");
+    EXPECT_TRUE(um().get_groups().empty());
+    // Without a connection the file of a level-9 group stays current; an empty level-5 group waits.
+    EXPECT_EQ(
+        run("gupdate.add_down('ui/a.sui', 9, 'p', 'on_done') gupdate.add_down_group(5, 'p', 'on_done', {})"),
+        "");
+    EXPECT_EQ(um().get_groups().size(), 2u);
+    EXPECT_EQ(run("eq(#done, 1, 'the empty group waits behind the file')"), "");
+    const unsigned first = um().get_groups().front()->group_id;
+    EXPECT_EQ(run("eq(gupdate.remove_by_groupid(" + std::to_string(first) + "), true)"), "");
+    EXPECT_EQ(run("eq(#done, 2, 'its turn came') eq(done[2], '[] true 0 0 0')"), "");
+    EXPECT_TRUE(um().get_groups().empty());
+}
+
 TEST_F(gupdate_module, the_downloader_tag_is_refused_from_scripts) {
     platform::scoped_log_capture log;
     EXPECT_EQ(run("gupdate.add_down('ui/a.sui', 1, '__sui__', 'c')"), "");
