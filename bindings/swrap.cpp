@@ -145,7 +145,9 @@ void fill_members(lua_State* L, int mt, const class_record& cls) {
     lua_pop(L, 2);
     lua_getfield(L, mt, methods_key);
     for (const method_entry& m : cls.methods) {
-        lua_pushcfunction(L, m.fn);
+        // Upvalue 1 of every member is the metatable it is stored in (see to_self_object).
+        lua_pushvalue(L, mt);
+        lua_pushcclosure(L, m.fn, 1);
         if (m.name[0] == '_' && m.name[1] == '_')
             lua_setfield(L, mt, m.name);
         else
@@ -218,6 +220,31 @@ void* find_cast(const class_record* cls, const type_record& want, void* object, 
     return nullptr;
 }
 
+// to_bound for a userdata (full or light) that lua_touserdata found at index: a light one has no length.
+bound_object* bound_at(lua_State* L, int index, void* userdata) {
+    if (lua_objlen(L, index) != sizeof(bound_object)) return nullptr;
+    if (!lua_getmetatable(L, index)) return nullptr;
+    push_marker_key(L);
+    lua_rawget(L, -2);
+    bool ours = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return ours ? static_cast<bound_object*>(userdata) : nullptr;
+}
+
+// The object of b as a pointer of type want (to_object's rules); a null b sets ok false.
+void* adjust(bound_object* b, const type_record& want, bool& ok) {
+    if (!b) {
+        ok = false;
+        return nullptr;
+    }
+    if (!b->object) return nullptr;
+    if (b->type == &want) return b->object;
+    bool found = false;
+    void* adjusted = b->type->cls ? find_cast(b->type->cls, want, b->object, found) : nullptr;
+    if (!found) ok = false;
+    return adjusted;
+}
+
 }  // namespace
 
 bool class_record::collects() const {
@@ -235,30 +262,37 @@ const char* type_name(lua_State* L, int index) {
 }
 
 bound_object* to_bound(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-    if (lua_objlen(L, index) != sizeof(bound_object)) return nullptr;
-    if (!lua_getmetatable(L, index)) return nullptr;
-    push_marker_key(L);
-    lua_rawget(L, -2);
-    bool ours = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
-    return ours ? static_cast<bound_object*>(lua_touserdata(L, index)) : nullptr;
+    return lua_type(L, index) == LUA_TUSERDATA ? bound_at(L, index, lua_touserdata(L, index)) : nullptr;
 }
 
 void* to_object(lua_State* L, int index, const type_record& want, bool& ok) {
     ok = true;
     if (lua_isnil(L, index)) return nullptr;
-    bound_object* b = to_bound(L, index);
-    if (!b) {
-        ok = false;
-        return nullptr;
+    return adjust(to_bound(L, index), want, ok);
+}
+
+void* to_self_object(lua_State* L, void* userdata, const type_record& want, bool& ok) {
+    ok = true;
+    if (!userdata) return nullptr;
+    if (lua_getmetatable(L, 1)) {
+        // A class metatable is only ever set on a bound object (push_object), so the same table proves
+        // the value ours without the length check. A native without upvalues sees no table there and
+        // takes the marker check below.
+        const bool same = lua_topointer(L, -1) == lua_topointer(L, lua_upvalueindex(1));
+        lua_pop(L, 1);
+        if (same) {
+            auto* b = static_cast<bound_object*>(userdata);
+            if (b->type == &want) return b->object;
+            return adjust(b, want, ok);
+        }
     }
-    if (!b->object) return nullptr;
-    if (b->type == &want) return b->object;
-    bool found = false;
-    void* adjusted = b->type->cls ? find_cast(b->type->cls, want, b->object, found) : nullptr;
-    if (!found) ok = false;
-    return adjusted;
+    return adjust(bound_at(L, 1, userdata), want, ok);
+}
+
+void* to_object_userdata(lua_State* L, int index, void* userdata, const type_record& want, bool& ok) {
+    ok = true;
+    if (!userdata) return nullptr;
+    return adjust(bound_at(L, index, userdata), want, ok);
 }
 
 void push_object(lua_State* L, void* object, type_record& type, int own) {

@@ -184,6 +184,13 @@ bound_object* to_bound(lua_State* L, int index);
 // with ok true; a bound object of the type or of a class derived from it gives the adjusted pointer;
 // anything else sets ok false.
 void* to_object(lua_State* L, int index, const type_record& want, bool& ok);
+// The same for a value the caller has read with lua_touserdata and found nil or a userdata: userdata is
+// that answer (null for nil).
+void* to_object_userdata(lua_State* L, int index, void* userdata, const type_record& want, bool& ok);
+// The same for argument 1 of a running class member: each member a class registers holds, as upvalue 1,
+// the metatable it is stored in, so the object of a method call is recognised by comparing its metatable
+// with that upvalue before falling back to the marker lookup.
+void* to_self_object(lua_State* L, void* userdata, const type_record& want, bool& ok);
 
 // Pushes an object as a bound object of its class (nil for null). own 1: the script owns it and its
 // class destructor runs on collection. For a collecting class the caller hands over one reference.
@@ -355,6 +362,13 @@ struct arg_kind<C*, std::enable_if_t<is_bound<C>::value>> {
     static C* convert(lua_State* L, int i, bool& ok) {
         return static_cast<C*>(to_object(L, i, type_of<C>(), ok));
     }
+    // The conversion of a value whose lua_touserdata answer the kind check kept.
+    static C* convert_userdata(lua_State* L, int i, void* userdata, bool& ok) {
+        return static_cast<C*>(to_object_userdata(L, i, userdata, type_of<C>(), ok));
+    }
+    static C* convert_self(lua_State* L, void* userdata, bool& ok) {
+        return static_cast<C*>(to_self_object(L, userdata, type_of<C>(), ok));
+    }
 };
 
 template <class T>
@@ -509,14 +523,14 @@ struct operation {
     static int call(lua_State* L) {
         int got = lua_gettop(L);
         if (got != arity) raise_count(L, op, arity, arity, got);
-        numbers n{};
+        read n{};
         int bad = first_bad_kind(L, n, std::make_index_sequence<arity>());
         if (bad) {
             // A method's own object may not be nil: it is refused as a kind failure.
             raise_kind(L, op, bad, bad_text(bad, std::make_index_sequence<arity>()), bad);
         }
         args values{};
-        int bad_object = convert_objects(L, values, std::make_index_sequence<arity>());
+        int bad_object = convert_objects(L, values, n, std::make_index_sequence<arity>());
         if (bad_object)
             raise_kind(L, sym, bad_object, bad_text(bad_object, std::make_index_sequence<arity>()),
                        bad_object);
@@ -528,10 +542,10 @@ struct operation {
 private:
     template <std::size_t... I>
     static bool matches_each(lua_State* L, std::index_sequence<I...>) {
-        numbers n{};
+        read n{};
         if (first_bad_kind(L, n, std::index_sequence<I...>())) return false;
         args values{};
-        return convert_objects(L, values, std::index_sequence<I...>()) == 0;
+        return convert_objects(L, values, n, std::index_sequence<I...>()) == 0;
     }
 
     template <std::size_t... I>
@@ -539,28 +553,41 @@ private:
         (out.push_back(static_cast<int>(arg_kind<arg_t<I>>::rank)), ...);
     }
 
-    // The numbers of the number arguments, each read from the stack once by its kind check.
-    using numbers = std::array<double, arity ? arity : 1>;
+    // What the kind checks read from the stack, once per argument: the number of a number argument and
+    // the lua_touserdata answer of an object argument.
+    struct read {
+        std::array<double, arity ? arity : 1> numbers;
+        std::array<void*, arity ? arity : 1> userdata;
+    };
 
     template <std::size_t I>
-    static bool kind_ok(lua_State* L, [[maybe_unused]] numbers& n) {
+    static bool kind_ok(lua_State* L, [[maybe_unused]] read& n) {
         int idx = static_cast<int>(I) + 1;
-        if constexpr (SelfFirst && I == 0) {
-            if (lua_isnil(L, idx)) return false;
-        }
-        if constexpr (number_arg<arg_t<I>>) {
-            // lua_tonumber answers 0 for what is not a number, so only a 0 needs the check.
-            const double d = lua_tonumber(L, idx);
-            if (d == 0 && !lua_isnumber(L, idx)) return false;
-            n[I] = d;
-            return true;
+        if constexpr (is_object_arg<arg_t<I>>::value) {
+            // Any userdata passes, and nil where the argument is not the method's own object.
+            void* userdata = lua_touserdata(L, idx);
+            n.userdata[I] = userdata;
+            if (userdata) return true;
+            if constexpr (SelfFirst && I == 0) return false;
+            return lua_isnil(L, idx);
         } else {
-            return arg_kind<arg_t<I>>::check(L, idx);
+            if constexpr (SelfFirst && I == 0) {
+                if (lua_isnil(L, idx)) return false;
+            }
+            if constexpr (number_arg<arg_t<I>>) {
+                // lua_tonumber answers 0 for what is not a number, so only a 0 needs the check.
+                const double d = lua_tonumber(L, idx);
+                if (d == 0 && !lua_isnumber(L, idx)) return false;
+                n.numbers[I] = d;
+                return true;
+            } else {
+                return arg_kind<arg_t<I>>::check(L, idx);
+            }
         }
     }
 
     template <std::size_t... I>
-    static int first_bad_kind([[maybe_unused]] lua_State* L, [[maybe_unused]] numbers& n,
+    static int first_bad_kind([[maybe_unused]] lua_State* L, [[maybe_unused]] read& n,
                               std::index_sequence<I...>) {
         int bad = 0;
         ((bad == 0 && !kind_ok<I>(L, n) ? (bad = static_cast<int>(I) + 1) : 0), ...);
@@ -575,10 +602,14 @@ private:
     }
 
     template <std::size_t I>
-    static bool convert_object(lua_State* L, args& values) {
+    static bool convert_object(lua_State* L, args& values, [[maybe_unused]] const read& n) {
         if constexpr (is_object_arg<arg_t<I>>::value) {
             bool ok = true;
-            std::get<I>(values) = arg_kind<arg_t<I>>::convert(L, static_cast<int>(I) + 1, ok);
+            if constexpr (SelfFirst && I == 0)
+                std::get<I>(values) = arg_kind<arg_t<I>>::convert_self(L, n.userdata[I], ok);
+            else
+                std::get<I>(values) =
+                    arg_kind<arg_t<I>>::convert_userdata(L, static_cast<int>(I) + 1, n.userdata[I], ok);
             if constexpr (SelfFirst && I == 0) {
                 if (ok && !std::get<I>(values)) return false;  // a cleared object cannot be called
             }
@@ -589,35 +620,35 @@ private:
 
     template <std::size_t... I>
     static int convert_objects([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
-                               std::index_sequence<I...>) {
+                               [[maybe_unused]] const read& n, std::index_sequence<I...>) {
         int bad = 0;
-        ((bad == 0 && !convert_object<I>(L, values) ? (bad = static_cast<int>(I) + 1) : 0), ...);
+        ((bad == 0 && !convert_object<I>(L, values, n) ? (bad = static_cast<int>(I) + 1) : 0), ...);
         return bad;
     }
 
     template <std::size_t I>
-    static bool negative([[maybe_unused]] const numbers& n) {
-        if constexpr (number_arg<arg_t<I>>) return arg_kind<arg_t<I>>::negative_number(n[I]);
+    static bool negative([[maybe_unused]] const read& n) {
+        if constexpr (number_arg<arg_t<I>>) return arg_kind<arg_t<I>>::negative_number(n.numbers[I]);
         return false;
     }
 
     template <std::size_t... I>
-    static bool any_negative([[maybe_unused]] lua_State* L, [[maybe_unused]] const numbers& n,
+    static bool any_negative([[maybe_unused]] lua_State* L, [[maybe_unused]] const read& n,
                              std::index_sequence<I...>) {
         return (negative<I>(n) || ...);
     }
 
     template <std::size_t I>
-    static void convert_value(lua_State* L, args& values, [[maybe_unused]] const numbers& n) {
+    static void convert_value(lua_State* L, args& values, [[maybe_unused]] const read& n) {
         if constexpr (number_arg<arg_t<I>>)
-            std::get<I>(values) = arg_kind<arg_t<I>>::from_number(n[I]);
+            std::get<I>(values) = arg_kind<arg_t<I>>::from_number(n.numbers[I]);
         else if constexpr (!is_object_arg<arg_t<I>>::value)
             std::get<I>(values) = arg_kind<arg_t<I>>::get(L, static_cast<int>(I) + 1);
     }
 
     template <std::size_t... I>
     static void convert_values([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
-                               [[maybe_unused]] const numbers& n, std::index_sequence<I...>) {
+                               [[maybe_unused]] const read& n, std::index_sequence<I...>) {
         (convert_value<I>(L, values, n), ...);
     }
 

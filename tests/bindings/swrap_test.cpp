@@ -269,6 +269,10 @@ protected:
 TEST_F(swrap_test, messages_of_refused_calls) {
     set_global("b", new toy::base);
     set_global("o", new toy::other);
+    set_global("d", new toy::derived);
+    static char light_target = 0;
+    lua_pushlightuserdata(L, &light_target);
+    lua_setglobal(L, "light");
     struct row {
         const char* code;
         const char* expect;
@@ -291,6 +295,13 @@ TEST_F(swrap_test, messages_of_refused_calls) {
          "ERR:Error in base_widened (arg 1), expected 'toy::base *' got 'toy::other *'"},
         {"return b:echo_u(0/0)", "ERR:number must not be negative"},
         {"return toy.who_of(5)", "ERR:Error in who_of (arg 1), expected 'toy::base *' got 'number'"},
+        // A derived class's method given an object of its base, or anything that is not our object.
+        {"return d.twice(b, 1)",
+         "ERR:Error in derived_twice (arg 1), expected 'toy::derived *' got 'toy::base *'"},
+        {"return b.add(light, 1, 2)",
+         "ERR:Error in base_add (arg 1), expected 'toy::base *' got 'userdata (unknown type)'"},
+        {"return toy.who_of(light)",
+         "ERR:Error in who_of (arg 1), expected 'toy::base *' got 'userdata (unknown type)'"},
     };
     for (const row& r : rows) EXPECT_EQ(run(r.code), r.expect) << r.code;
 }
