@@ -263,6 +263,8 @@ public:
     bool add(const char* name, const void* data, std::size_t length);
     bool add(file_write_db_file file);
     bool is_exist(const char* name) const;
+    // Entries are kept exactly as added, so there is nothing to prepare before save: true.
+    bool preprocess() { return true; }
     void dispose();
     // Writes the database to the real path. Returns the written file's size, or 0 when it cannot be
     // written whole (or would not fit the header's 32-bit size field).

@@ -241,6 +241,8 @@ TEST_F(file_db_test, writer_refuses_duplicates_and_reads_its_base_folder) {
     EXPECT_FALSE(writer.add("ui/a.sui"));
     EXPECT_FALSE(writer.add("ui/missing.sui"));
     EXPECT_TRUE(writer.is_exist("ui/a.sui"));
+    EXPECT_TRUE(writer.preprocess());
+    EXPECT_TRUE(writer.is_exist("ui/a.sui"));
     EXPECT_EQ(writer.save((root_ + "no/such/folder/x.bigp").c_str()), 0u);
     std::filesystem::create_directories(std::filesystem::path(copy_path("w.bigp")).parent_path());
     EXPECT_EQ(writer.save(copy_path("w.bigp").c_str()), 92u + 32u + 33u);
