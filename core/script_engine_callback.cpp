@@ -39,20 +39,24 @@ bool resolve_text(lua_State* L, const char* name) {
 // LUA_TNONE for a miss.
 int resolve_keys(lua_State* L, int height, const int* keys, int count) {
     int table = LUA_GLOBALSINDEX;
+    int type = LUA_TNONE;
     for (int i = 0; i < count; ++i) {
-        // Globals and every intermediate value are tables here: one without a metatable is read raw.
-        const bool raw = !lua_getmetatable(L, table);
-        if (!raw) lua_pop(L, 1);
+        // Globals and every intermediate value are tables here. A field present in the table is what a
+        // script reads too (__index is consulted only for an absent key), so the raw read comes first
+        // and only a nil in a table with a metatable takes the protected read.
         lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
-        if (raw)
-            lua_rawget(L, table);
-        else
+        lua_rawget(L, table);
+        type = lua_type(L, -1);
+        if (type == LUA_TNIL && lua_getmetatable(L, table)) {
+            lua_pop(L, 2);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
             script_get_field(L, table);
-        const int type = lua_type(L, -1);
+            type = lua_type(L, -1);
+        }
         if (type == LUA_TNIL || (i + 1 < count && type != LUA_TTABLE)) return LUA_TNONE;
         table = height + i + 1;
     }
-    return lua_type(L, -1);
+    return type;
 }
 
 // Pushes the value the name leads to and gives its type, or LUA_TNONE with the miss logged.

@@ -202,6 +202,11 @@ TEST_F(callback_test, tables_replaced_between_calls_are_seen) {
     EXPECT_EQ(got(), "via main");
     EXPECT_TRUE(call_boolean("late"));
     EXPECT_EQ(got(), "1,two");
+    // A field the table holds is read as a script reads it: its __index is not consulted.
+    const char* guarded = "guarded = setmetatable({f = plain}, {__index = function() error('asked') end})";
+    ASSERT_EQ(engine->run_data("guarded", guarded, int(std::strlen(guarded))), 1);
+    EXPECT_TRUE(call_boolean("guarded.f"));
+    EXPECT_EQ(got(), "1,two");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
