@@ -207,6 +207,10 @@ TEST(application, start_up_frames_restart_and_lazy_stop) {
     // Keys reach the handlers by name.
     app::renderer_key(4);
     EXPECT_EQ(app_script_text("return tostring(backs)"), "1");
+    // The menu key's name is empty and nothing can set a home-key name: neither calls any handler.
+    a.keyMenuClicked();
+    a.keyHomeClicked();
+    EXPECT_EQ(app_script_text("return tostring(backs) .. ',' .. tostring(restarts)"), "1,0");
 
     // Touches and the input method reach their delegates in the order they come; a notification's
     // begin rectangle is the previous one's end.
