@@ -183,8 +183,12 @@ std::uint32_t hash_value(const clib::string& text) {
 }
 
 std::uint32_t crc(const void* data, std::size_t length) {
+    return crc(std::uint32_t(::crc32(0L, Z_NULL, 0)), data, length);
+}
+
+std::uint32_t crc(std::uint32_t running, const void* data, std::size_t length) {
     // zlib's CRC-32 is the same checksum as Boost's crc_32_type, computed several bytes at a time.
-    uLong c = ::crc32(0L, Z_NULL, 0);
+    uLong c = running;
     const auto* p = static_cast<const Bytef*>(data);
     while (data && length) {
         const uInt n = uInt(std::min<std::size_t>(length, 1u << 30));

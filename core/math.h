@@ -56,6 +56,9 @@ std::uint32_t hash_value(const clib::string& text);
 
 // Standard CRC-32 (polynomial 0x04C11DB7, reflected, init and final XOR 0xFFFFFFFF).
 std::uint32_t crc(const void* data, std::size_t length);
+// The CRC-32 of running's bytes followed by these: crc(crc(a), b) is crc(a then b), and crc(0, ...) is
+// crc(...). For a checksum taken as the bytes arrive.
+std::uint32_t crc(std::uint32_t running, const void* data, std::size_t length);
 
 // A random RFC 4122 version-4 UUID, 36 lowercase characters. Returns 1.
 int gen_uuid(clib::string& out);

@@ -27,7 +27,9 @@
 namespace update_tool {
 
 // How a served container is spoiled.
-enum fault { fault_none, fault_crc, fault_digest, fault_short, fault_oversize };
+// fault_piece changes one byte in the middle of the container, so that a piece in the middle arrives
+// damaged.
+enum fault { fault_none, fault_crc, fault_digest, fault_short, fault_oversize, fault_piece };
 
 struct served_file {
     std::string name;
@@ -236,6 +238,9 @@ private:
                 break;
             case fault_oversize:
                 bytes += "extra";
+                break;
+            case fault_piece:
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
                 break;
             case fault_none:
                 break;

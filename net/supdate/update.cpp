@@ -116,6 +116,8 @@ void update::onstart(unsigned announced, const char* progress) {
         data = clib::smem_stream::create();
         received = 0;
         overrun = false;
+        payload_crc = 0;
+        crc_through = 0;
     }
     report_progress(progress, path.c_str(), received, size);
 }
@@ -130,13 +132,24 @@ void update::ondata(unsigned length, const unsigned char* bytes, const char* pro
     }
     v_info.add_bytes(length);
     received += length;
+    advance_crc();
     report_progress(progress, path.c_str(), received, size);
+}
+
+void update::advance_crc() {
+    const unsigned char* bytes = data->get_data();
+    const std::uint64_t from = std::max(crc_through, payload_offset(bytes, received));
+    if (from == 0 || received <= from) return;
+    payload_crc = clib::math::crc(payload_crc, bytes + from, std::size_t(received - from));
+    crc_through = received;
 }
 
 void update::discard_data() {
     clib::smem_stream::remove(data);
     received = 0;
     overrun = false;
+    payload_crc = 0;
+    crc_through = 0;
 }
 
 void update::complete(bool ok) {
@@ -171,6 +184,11 @@ bool update::oncomplete() {
     if (!data || received == 0 || overrun || received != size || data->get_data_size() != size) return false;
     clib::string target;
     clib::file_util::get_write_path(path.c_str(), target);
+    // The running CRC covers the payload once any payload byte came; an empty or misplaced payload is
+    // summed (or refused) by the check itself.
+    if (crc_through == received)
+        return file_analysis(data->get_data(), data->get_data_size(), target.c_str(), key.c_str(),
+                             payload_crc);
     return file_analysis(data, target.c_str(), key.c_str());
 }
 

@@ -89,7 +89,8 @@ public:
     // The server announced the file: keeps the size, makes the data stream when there is none (it grows
     // as bytes arrive, never beyond the size), reports progress.
     void onstart(unsigned size, const char* progress);
-    // Appends a piece and reports progress. Bytes past the announced size fail the file.
+    // Appends a piece, carries the payload's CRC-32 over its payload bytes and reports progress. Bytes
+    // past the announced size fail the file.
     void ondata(unsigned length, const unsigned char* bytes, const char* progress);
     // Drops the received bytes so that the next start asks from byte 0.
     void discard_data();
@@ -118,6 +119,13 @@ public:
     clib::list<update_group*> groups;
     std::uint16_t retries = 3;
     clib::smem_stream* data = nullptr;
+    // The CRC-32 of the payload bytes received so far and the container offset it has reached, so that
+    // the check after the last piece does not read the whole payload again.
+    std::uint32_t payload_crc = 0;
+    std::uint64_t crc_through = 0;
+
+private:
+    void advance_crc();
 };
 
 class auto_update : public update {

@@ -44,7 +44,11 @@ bool file_analysis(clib::smem_stream* container, const char* target, const char*
     return file_analysis(data, container->get_data_size(), target, key);
 }
 
-bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key) {
+namespace {
+
+// The checks in their order, then the store; payload_crc is the payload's CRC-32 when it is known.
+bool analyse(const unsigned char* data, std::uint64_t size, const char* target, const char* key,
+             const std::uint32_t* payload_crc) {
     if (!data || size <= 5 || !target) return false;
     if (data[0] != 0 || data[1] != 0) return false;
     if (size <= container_min_size) return false;
@@ -55,13 +59,31 @@ bool file_analysis(const unsigned char* data, std::uint64_t size, const char* ta
     const std::uint64_t payload_length = size - container_min_size - name_length;
     if (payload_length != get_u32(data + 2)) return false;
     const unsigned char* payload = digest + 16;
-    if (clib::math::crc(payload, std::size_t(payload_length)) != get_u32(data + 10)) return false;
+    const std::uint32_t sum =
+        payload_crc ? *payload_crc : clib::math::crc(payload, std::size_t(payload_length));
+    if (sum != get_u32(data + 10)) return false;
     const int type = data[14];
     if (type == 0) {
         if (data[15] != 0) return false;
         return write_all(target, payload, std::uint32_t(payload_length));
     }
     return file_uncompress(type, payload, std::uint32_t(payload_length), target, get_u32(data + 6));
+}
+
+}  // namespace
+
+bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key) {
+    return analyse(data, size, target, key, nullptr);
+}
+
+bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key,
+                   std::uint32_t payload_crc) {
+    return analyse(data, size, target, key, &payload_crc);
+}
+
+std::uint64_t payload_offset(const unsigned char* head, std::uint64_t have) {
+    if (!head || have < container_head_size) return 0;
+    return std::uint64_t(container_head_size) + get_u32(head + 16) + 16;
 }
 
 bool file_uncompress(int type, const unsigned char* payload, std::uint32_t length, const char* target,

@@ -23,6 +23,13 @@ inline constexpr std::uint32_t container_min_size = 36;
 // to the real path target. key is the requested logical name's MD5 as 32 lowercase hex digits.
 bool file_analysis(clib::smem_stream* container, const char* target, const char* key);
 bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key);
+// The same checks and store with the payload's CRC-32 already taken (as the pieces arrived), so the
+// payload is not read once more for it.
+bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key,
+                   std::uint32_t payload_crc);
+// Where the payload of a container starts, read from its first have bytes: 0 while the name length has
+// not arrived yet.
+std::uint64_t payload_offset(const unsigned char* head, std::uint64_t have);
 
 // Unpacks a payload of the given type into exactly unpacked bytes and writes them to target; true when
 // the whole output was written. For LZMA the size the stream states must equal unpacked.

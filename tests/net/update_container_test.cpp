@@ -3,6 +3,7 @@
 // and a good one replaces it whole (stored, zlib and LZMA payloads).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -128,6 +129,82 @@ TEST_F(update_container, record_refuses_a_count_that_differs_from_the_announced_
     EXPECT_TRUE(r->overrun);
     EXPECT_EQ(r->received, 0u);
     EXPECT_FALSE(r->oncomplete());
+}
+
+// A record takes the payload's checksum as the pieces arrive: whatever the cut into pieces, its verdict
+// and the stored copy are those of the whole container checked at once.
+TEST_F(update_container, pieces_of_any_size_give_the_verdict_of_the_whole_container) {
+    const std::string data = text(9000);
+    const std::string stored = supdate::make_container(name, data, 0);
+    const std::string zlib = supdate::make_container(name, data, clib::scompress_type_zlib);
+    const std::string empty = supdate::make_container(name, "", 0);
+    auto flip = [](std::string c, std::size_t at) {
+        c[at] = char(c[at] ^ 0x10);
+        return c;
+    };
+    const std::size_t payload = 36 + std::string(name).size();
+    struct container_case {
+        const char* what;
+        std::string container;
+    };
+    const container_case containers[] = {
+        {"stored", stored},
+        {"zlib", zlib},
+        {"empty payload", empty},
+        {"first payload byte", flip(stored, payload)},
+        {"middle payload byte", flip(stored, payload + data.size() / 2)},
+        {"last payload byte", flip(zlib, zlib.size() - 1)},
+        {"zlib middle byte", flip(zlib, payload + (zlib.size() - payload) / 2)},
+        {"crc field", flip(stored, 11)},
+        {"name length", flip(stored, 16)},
+        {"digest", flip(stored, payload - 3)},
+    };
+    for (const container_case& c : containers) {
+        put_copy(name, {'o', 'l', 'd'});
+        const bool whole = store(c.container);
+        const std::string whole_copy = copy();
+        for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(20), std::size_t(21),
+                                  std::size_t(64), std::size_t(4096), c.container.size()}) {
+            put_copy(name, {'o', 'l', 'd'});
+            auto r = clib::ref_ptr<supdate::update>::adopt(new supdate::update());
+            r->set_path(name);
+            r->onstart(unsigned(c.container.size()), "");
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c.container.data());
+            for (std::size_t at = 0; at < c.container.size(); at += piece)
+                r->ondata(unsigned(std::min(piece, c.container.size() - at)), bytes + at, "");
+            EXPECT_EQ(r->oncomplete(), whole) << c.what << " in pieces of " << piece;
+            EXPECT_EQ(copy(), whole_copy) << c.what << " in pieces of " << piece;
+        }
+    }
+    EXPECT_TRUE(store(stored));
+}
+
+// The checksum goes on across a resumed transfer and starts again with a discarded one.
+TEST_F(update_container, a_resumed_record_keeps_its_checksum_and_a_discarded_one_starts_anew) {
+    const std::string data = text(20000);
+    const std::string good = supdate::make_container(name, data, clib::scompress_type_zlib);
+    std::string bad = good;
+    bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
+    auto r = clib::ref_ptr<supdate::update>::adopt(new supdate::update());
+    r->set_path(name);
+    auto feed = [&](const std::string& c, std::size_t from, std::size_t to) {
+        r->ondata(unsigned(to - from), reinterpret_cast<const unsigned char*>(c.data()) + from, "");
+    };
+    put_copy(name, {'o', 'l', 'd'});
+    r->onstart(unsigned(bad.size()), "");
+    feed(bad, 0, bad.size());
+    EXPECT_FALSE(r->oncomplete());
+    EXPECT_EQ(copy(), "old");
+
+    r->discard_data();
+    r->onstart(unsigned(good.size()), "");
+    feed(good, 0, 1000);
+    // The connection dropped: the next start announces the file again and goes on from byte 1000.
+    r->onstart(unsigned(good.size()), "");
+    EXPECT_EQ(r->received, 1000u);
+    feed(good, 1000, good.size());
+    EXPECT_TRUE(r->oncomplete());
+    EXPECT_EQ(copy(), data);
 }
 
 }  // namespace

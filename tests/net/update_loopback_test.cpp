@@ -182,11 +182,16 @@ TEST_F(update_loopback, auto_update_stores_every_file_and_deletes_by_operation) 
 
 TEST_F(update_loopback, damaged_files_are_retried_from_zero_and_then_fail_keeping_the_old_copy) {
     const update_tool::fault faults[] = {update_tool::fault_crc, update_tool::fault_digest,
-                                         update_tool::fault_short, update_tool::fault_oversize};
+                                         update_tool::fault_short, update_tool::fault_oversize,
+                                         update_tool::fault_piece};
     connect();
+    // A refused file logs one line when its failure is told to the script, whatever the damage.
+    platform::scoped_log_capture log;
     int n = 0;
     for (update_tool::fault f : faults) {
         const std::string name = "bad" + std::to_string(n++) + ".txt";
+        // Small pieces, so that a damage in the middle arrives in a piece of its own.
+        server.piece = f == update_tool::fault_piece ? 100 : 64 * 1024;
         server.add_file(name, text(3000, n), clib::scompress_type_zlib).spoil = f;
         server.file(name)->spoil_count = -1;
         put_copy(name.c_str(), {'o', 'l', 'd'});
@@ -197,6 +202,10 @@ TEST_F(update_loopback, damaged_files_are_retried_from_zero_and_then_fail_keepin
         EXPECT_EQ(server.requests.size(), 4u) << name;
         for (const auto& r : server.requests) EXPECT_EQ(r.second, 0u) << name;
         EXPECT_EQ(copy(name), "old") << name;
+        std::vector<std::string> logged;
+        for (const auto& l : log.lines()) logged.push_back(l.text);
+        EXPECT_EQ(logged, std::vector<std::string>{"[DOWN] FILE DOWN ERROR:" + name + " sciprt:on_complete"});
+        log.clear();
     }
     // Spoiled once: the second, whole copy is stored.
     server.add_file("once.txt", text(5000, 9), 0).spoil = update_tool::fault_crc;
