@@ -1,6 +1,10 @@
 #include "net/client.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -309,8 +313,14 @@ void client::read_body() {
     npackage* p = receiving_;
     const std::size_t have = p->get_data_size();
     const std::size_t free = p->get_capacity() - have;
-    const std::size_t room =
+    std::size_t room =
         std::min<std::size_t>(body_left_, free > 0 ? free : std::max<std::size_t>(body_step, have));
+    if (room < body_left_) {
+        // Bytes that have already arrived are held anyway: room for them all takes them in one read.
+        boost::system::error_code ignored;
+        const std::size_t arrived = socket_.available(ignored);
+        if (arrived > room) room = std::min<std::size_t>(body_left_, arrived);
+    }
     if (!p->check_size(room)) {
         receiving_ = nullptr;
         cancel_package_deadline();
@@ -469,23 +479,31 @@ static std::uint64_t queued_size(npackage* p) {
     return std::uint64_t(p->get_data_size()) + package_header_size;
 }
 
+// Writes a package's header with the length of its body as it really is, so that a header changed by
+// hand can never make the writer read past the body.
+static void put_header(npackage* p, unsigned char* at) {
+    npackage_header* h = p->get_header();
+    h->total_length = std::uint32_t(p->get_data_size() + package_header_size);
+    h->unserial(at, package_header_size);
+}
+
 bool client::send(npackage* p) {
     if (!p || !p->get_header()) return false;
     std::uint64_t total = queued_size(p);
     if (total > max_package_size) return false;
-    bool post;
+    bool post = false;
     bool over;
     {
         std::lock_guard<std::mutex> lock(send_lock_);
         over = send_bytes_ + total > send_limit_;
-        if (!over) {
+        if (!over && !write_now(p)) {
             p->add_ref();
             send_queue_.push_back(p);
             send_bytes_ += total;
             if (p->get_header()->message_id == heartbeat_pong && total == package_header_size)
                 pong_waiting_ = true;
+            post = !writing_.load() && send_queue_.size() == 1;
         }
-        post = !over && !writing_.load() && send_queue_.size() == 1;
     }
     if (over) {
         // A peer that does not take what is sent: the session ends as a broken stream does.
@@ -497,6 +515,56 @@ bool client::send(npackage* p) {
         return false;
     }
     if (post) start_write();
+    return true;
+}
+
+// With the writer idle and nothing queued, the package goes into the socket from the calling thread in
+// one gathered, non-blocking write: a package waiting alone would be written by itself anyway, and this
+// spares the hand-over to the io thread. What the socket does not take is left to the io thread as the
+// package in flight. False when nothing was written (the package is then queued as usual, and a
+// failing socket is met by the io thread's write). The close lock keeps the socket open meanwhile.
+bool client::write_now(npackage* p) {
+    if (writing_.load() || !send_queue_.empty() || batch_fill_ != 0 || state_.load() != session_connected)
+        return false;
+    const std::size_t body = p->get_data_size();
+    const std::size_t total = package_header_size + body;
+    ssize_t n;
+    {
+        std::lock_guard<std::mutex> lock(close_lock_);
+        if (close_posted_ || closed_.load() || state_.load() != session_connected || !socket_.is_open())
+            return false;
+        put_header(p, header_write_);
+        iovec parts[2] = {{header_write_, package_header_size},
+                          {const_cast<unsigned char*>(p->get_data()), body}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = body ? 2 : 1;
+        do {
+            n = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+    }
+    if (n <= 0) return false;
+    if (std::size_t(n) == total) {
+        // Nothing is in flight: a session that waits for an empty queue hears of it as after a write.
+        if (send_empty_wanted_.load() || close_pending_.load()) register_event();
+        return true;
+    }
+    p->add_ref();
+    alone_ = p;
+    alone_sent_ = std::size_t(n);
+    writing_.store(true);
+    hold();
+    asio::post(strand_, [this] {
+        {
+            std::lock_guard<std::mutex> lock(send_lock_);
+            if (alone_ && writing_.load()) {
+                write_alone(alone_, alone_sent_);
+            } else {
+                write_done();
+            }
+        }
+        drop();
+    });
     return true;
 }
 
@@ -536,14 +604,6 @@ void client::start_write() {
     });
 }
 
-// Writes a package's header with the length of its body as it really is, so that a header changed by
-// hand can never make the writer read past the body.
-static void put_header(npackage* p, unsigned char* at) {
-    npackage_header* h = p->get_header();
-    h->total_length = std::uint32_t(p->get_data_size() + package_header_size);
-    h->unserial(at, package_header_size);
-}
-
 void client::do_write() {
     std::lock_guard<std::mutex> lock(send_lock_);
     if (state_.load() != session_connected || writing_.load()) return;
@@ -580,14 +640,17 @@ void client::do_write() {
                       }));
 }
 
-// One package by itself: its header and its body, gathered into one socket write.
-void client::write_alone(npackage* p) {
+// One package by itself: its header and its body, gathered into one socket write, from byte sent on
+// (bytes the sending thread has already written).
+void client::write_alone(npackage* p, std::size_t sent) {
     alone_ = p;
-    put_header(p, header_write_);
+    if (sent == 0) put_header(p, header_write_);
     writing_.store(true);
     hold();
-    std::array<asio::const_buffer, 2> parts = {asio::buffer(header_write_, package_header_size),
-                                               asio::buffer(p->get_data(), p->get_data_size())};
+    const std::size_t head = std::min<std::size_t>(sent, package_header_size);
+    const std::size_t skip = sent - head;
+    std::array<asio::const_buffer, 2> parts = {asio::buffer(header_write_ + head, package_header_size - head),
+                                               asio::buffer(p->get_data() + skip, p->get_data_size() - skip)};
     asio::async_write(socket_, parts,
                       asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t) {
                           handle_alone_written(ec);
@@ -616,6 +679,7 @@ void client::handle_alone_written(const boost::system::error_code& ec) {
         std::lock_guard<std::mutex> lock(send_lock_);
         alone_->del_ref();
         alone_ = nullptr;
+        alone_sent_ = 0;
         write_done();
     }
     drop();
@@ -648,6 +712,7 @@ void client::write_failed() {
 
 void client::reset_send_state() {
     batch_fill_ = 0;
+    alone_sent_ = 0;
     if (alone_) {
         alone_->del_ref();
         alone_ = nullptr;

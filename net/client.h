@@ -2,7 +2,9 @@
 // io service of the net manager's pool and whose events reach its handler on the main thread.
 //
 // Framing: packages handed to send are written in queue order; small ones travel together in one
-// 8196-byte batch, a package waiting alone or longer than the batch travels by itself. The reader cuts
+// 8196-byte batch, a package waiting alone or longer than the batch travels by itself. A package that
+// finds the writer idle and nothing queued is written at once by the sending thread, without waiting
+// for the io thread; what the socket does not take then is written from the io thread. The reader cuts
 // the byte stream back into packages, answers pings and drops pongs. A time-out, when set, sends up to
 // three pings into a silent line and then reports it.
 //
@@ -128,7 +130,8 @@ private:
 
     void start_write();
     void do_write();
-    void write_alone(npackage* p);
+    void write_alone(npackage* p, std::size_t sent = 0);
+    bool write_now(npackage* p);  // send_lock_ held
     void handle_batch_written(const boost::system::error_code& ec);
     void handle_alone_written(const boost::system::error_code& ec);
     void write_failed();
@@ -177,6 +180,7 @@ private:
     unsigned batch_fill_ = 0;
     unsigned char header_write_[package_header_size];
     npackage* alone_ = nullptr;
+    std::size_t alone_sent_ = 0;  // bytes of alone_ the sending thread wrote before the io thread took it
 
     // Read side, touched only on the strand.
     unsigned char header_read_[package_header_size];

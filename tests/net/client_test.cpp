@@ -335,7 +335,7 @@ TEST_F(client_test, a_ping_flood_queues_one_answer_at_a_time) {
     // Small socket buffers, so that unanswered bytes pile up in the session instead of the kernel.
     int small = 4096;
     ::setsockopt(conn.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    c->socket().set_option(boost::asio::socket_base::send_buffer_size(4096));
+    c->socket().set_option(boost::asio::socket_base::send_buffer_size(16384));
     bytes pings;
     for (int i = 0; i < 20000; ++i) {
         bytes one = peer::frame(0, {});
@@ -363,6 +363,45 @@ TEST_F(client_test, send_empty_follows_deliveries_while_the_queue_is_empty) {
     ASSERT_TRUE(conn.read_package());
     ASSERT_TRUE(pump_until([&] { return r.empties == 2; }));
     EXPECT_EQ(c->getsendcount(), 0);
+}
+
+// A package sent while the writer is idle goes into the socket at once; one the socket takes only in
+// part is finished by the io thread before the packages queued behind it, and an empty queue is still
+// told afterwards.
+TEST_F(client_test, a_package_the_socket_takes_in_part_goes_out_whole_before_those_behind_it) {
+    connected k(*this);
+    auto& [l, r, c, conn] = k;
+    c->set_empty_event(true);
+    ASSERT_TRUE(pump_until([&] { return r.empties == 1; }));
+    // The peer reads nothing yet and both buffers are small, so the largest package fills the socket and
+    // the rest queue.
+    c->socket().set_option(boost::asio::socket_base::send_buffer_size(16384));
+    const int small = 65536;
+    ASSERT_EQ(::setsockopt(conn.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    std::vector<std::pair<std::uint32_t, bytes>> sent;
+    const std::size_t sizes[] = {clib::max_package_size - 8, 0, 3, 5000, 9000, 400000, 1, 100};
+    std::uint32_t id = 10;
+    for (std::size_t size : sizes) {
+        sent.emplace_back(id, peer::pattern(size, id));
+        ASSERT_TRUE(nettest::send(c.get(), id, sent.back().second));
+        ++id;
+    }
+    for (const auto& [want_id, want_body] : sent) {
+        auto got = conn.read_package();
+        ASSERT_TRUE(got) << want_id;
+        EXPECT_EQ(got->id, want_id);
+        EXPECT_TRUE(got->body == want_body) << want_id;
+    }
+    ASSERT_TRUE(pump_until([&] { return r.empties >= 2 && c->get_send_bytes() == 0; }));
+    // With the writer idle again, a small package goes out by itself and the empty queue is told.
+    const int empties = r.empties;
+    ASSERT_TRUE(nettest::send(c.get(), 99, {9, 9}));
+    auto got = conn.read_package();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->id, 99u);
+    EXPECT_EQ(got->body, (bytes{9, 9}));
+    ASSERT_TRUE(pump_until([&] { return r.empties > empties; }));
+    EXPECT_EQ(c->get_state(), clib::session_connected);
 }
 
 }  // namespace
