@@ -1,16 +1,23 @@
-// One frame of the sample game's title screen (a 600 x 480 panel, a 48-point title and a 24-point
-// answer label under the UI manager in a 960 x 640 headless view), pump and draw: the UI's frame
-// steps, then the director's frame, ended with glFinish; against the same frame of an empty manager
-// in an empty scene. The "ratio" line is the title screen's frame time over the empty scene's.
+// One frame of the sample game's title screen, pump and draw: the UI's frame steps, then the
+// director's frame, ended with glFinish; against the same frame of an empty manager in an empty scene.
+// The screen is the real one: the element "screen" of the built library ui/title.sui (panel, title,
+// the turning star from ani/title/star.sad, text box, send button, answer label), loaded through the
+// UI manager from the folder the build writes them to (SAMPLE_UI_DIR), in a 960 x 640 headless view.
+// Before timing, a few frames let the textures and glyphs arrive, and pixels of the panel and the
+// button are checked, so that the figure is one of the screen really drawn. The "ratio" line is the
+// title screen's frame time over the empty scene's.
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+#include <memory>
+
+#include "bench/file_setup.h"
 #include "bench/ratio.h"
-#include "platform/engine/draw_primitives.h"
-#include "sui/slabel.h"
+#include "core/time_ex.h"
+#include "platform/android/asset_source.h"
+#include "sui/sanimation.h"
 #include "sui/smanager.h"
-#include "sui/srectangle.h"
 #include "sui/sui_frame.h"
-#include "tests/support/fake_glyph_renderer.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_scene.h"
 
@@ -21,43 +28,47 @@ constexpr int width = 960, height = 640;
 struct fixture {
     test_support::gl_context ctx{width, height};
     test_support::gl_scene scene;
-    test_support::fake_glyph_renderer glyphs{12, 16};
-    sui::sbase* widgets[3] = {};
-    unsigned tick = 0;
+    sui::sbase* screen = nullptr;
+    const char* error = nullptr;
 
     fixture() {
-        if (!ctx.ok()) return;
+        if (!ctx.ok()) {
+            error = "no GL context";
+            return;
+        }
+        bench::temp_write_root("bench_title");
+        platform::set_asset_source(std::make_shared<platform::folder_asset_source>(SAMPLE_UI_DIR));
         scene.start(width, height);
         sui::smanager& ui = sui::smanager::get_instance();
         scene.root()->add_child(&ui);
         ui.set_position(0, 0);
-        glyphs.value = 255;
-        auto* panel = new sui::srectangle;
-        panel->set_fill_color(0xFF203050u);
-        panel->set_width_height(600, 480);
-        panel->set_position(180, 80);
-        auto* title = new sui::slabel;
-        title->set_width_height(600, 60);
-        title->set_font_size(48);
-        title->set_layout(34);
-        title->set_position(180, 110);
-        title->set_text_utf8("\xE5\xAF\xBB\xE9\xBE\x99\xE8\xAE\xB0");
-        auto* answer = new sui::slabel;
-        answer->set_width_height(560, 40);
-        answer->set_font_size(24);
-        answer->set_layout(34);
-        answer->set_position(200, 480);
-        answer->set_text_utf8("hello from the sample game");
-        widgets[0] = panel;
-        widgets[1] = title;
-        widgets[2] = answer;
+        ui.set_default_ui_path("ui/");
+        screen = ui.load_lib("ui/title.sui:screen");
+        auto* star = screen ? dynamic_cast<sui::sanimation*>(screen->find("star")) : nullptr;
+        if (!star) {
+            error = "the title screen did not load";
+            return;
+        }
+        star->load_file_ex("ani/title/star.sad", 0, 0, false);
+        star->play();
+        show(true);
+        for (int i = 0; i < 10; ++i) frame();
+        if (!pixel_is(30, 30, 32, 48, 80) || !pixel_is(195, 375, 79, 157, 231))
+            error = "the title screen is not drawn";
+    }
+    // Screen pixel (x, y from the top) against an RGB colour, within a small tolerance.
+    static bool pixel_is(int x, int y, int r, int g, int b) {
+        std::uint8_t p[4] = {};
+        glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        auto near = [](int a, int b) { return a - b < 4 && b - a < 4; };
+        return near(p[0], r) && near(p[1], g) && near(p[2], b);
     }
     void show(bool on) {
-        for (sui::sbase* w : widgets) on ? w->show() : w->hide();
+        sui::smanager& ui = sui::smanager::get_instance();
+        on ? ui.show_sui(screen, unsigned(-1)) : ui.hide_sui(screen);
     }
     void frame() {
-        tick += 16;
-        sui::update_ui_frame(tick, 16);
+        sui::update_ui_frame(unsigned(clib::time_ex::get_tick()), 16);
         scene.frame();
         glFinish();
     }
@@ -70,8 +81,8 @@ fixture& shared() {
 
 void run_frames(benchmark::State& state, bool title) {
     fixture& f = shared();
-    if (!f.ctx.ok()) {
-        state.SkipWithError("no GL context");
+    if (f.error) {
+        state.SkipWithError(f.error);
         return;
     }
     f.show(title);
