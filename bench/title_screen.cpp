@@ -8,7 +8,6 @@
 // title screen's frame time over the empty scene's.
 #include <GLES2/gl2.h>
 
-#include <cstdint>
 #include <memory>
 
 #include "bench/file_setup.h"
@@ -57,9 +56,8 @@ struct fixture {
             error = "the title screen is not drawn";
     }
     // Screen pixel (x, y from the top) against an RGB colour, within a small tolerance.
-    static bool pixel_is(int x, int y, int r, int g, int b) {
-        std::uint8_t p[4] = {};
-        glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    bool pixel_is(int x, int y, int r, int g, int b) const {
+        auto p = ctx.pixel(x, y);
         auto near = [](int a, int b) { return a - b < 4 && b - a < 4; };
         return near(p[0], r) && near(p[1], g) && near(p[2], b);
     }
