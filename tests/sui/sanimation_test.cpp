@@ -3,7 +3,8 @@
 // set, interval 0), stop frames, spare states, view geometry, pixel-mask and rectangle hit tests, parts
 // loaded at once and in the background (all appear together, a part failing after the others arrived,
 // deliveries for removed or loaded parts, a widget destroyed while loads wait), the loaded and loop-end
-// scripts; and, drawn by the engine's frame and read back as pixels: two parts at their anchor with
+// scripts, the common settings with their exclusions and resets, key-frame and file times, attached
+// widgets; and, drawn by the engine's frame and read back as pixels: two parts at their anchor with
 // flip, y offset and z order, three parts appearing in one frame, and the click animation at a touch.
 #include "sui/sanimation.h"
 
@@ -338,6 +339,132 @@ TEST_F(animation_widget, the_factory_builds_kind_5_and_its_painter_sets_the_draw
     sui::sbase* plain = sui::sbase_factory::create_sbase(sui::sui_type_animation);
     EXPECT_NE(dynamic_cast<sanimation*>(plain), nullptr);
     plain->del_ref();
+}
+
+// Two parts of four frames in states 0 and 1; part 2 is excluded from every common setting in turn.
+TEST_F(animation_widget, common_settings_pass_over_excluded_parts_and_the_resets_bring_them_back) {
+    sad_writer::animation two = solid_animation({250, 0, 0}, 4, 4, 4, 100);
+    two.states.push_back(two.states[0]);
+    two.states[1].id = 1;
+    put("ani/a.sad", two);
+    put("ani/b.sad", two);
+    tick.set(1000);
+    a->load_file("ani/a.sad", 1);
+    a->load_file("ani/b.sad", 2);
+    sui::animated_resource* r1 = resource(1);
+    sui::animated_resource* r2 = resource(2);
+    a->set_excluded_state(2);
+    a->set_excluded_frame(2);
+    a->set_excluded_offsety(2);
+    a->set_curr_state(1, true);
+    a->set_curr_frame(char(2));
+    a->set_curr_offsety(7);
+    a->update_view();
+    EXPECT_EQ(a->get_ani_state(r1), 1);
+    EXPECT_EQ(a->get_ani_state(r2), 0);
+    EXPECT_EQ(a->get_ani_frame(r1), 2);
+    EXPECT_EQ(a->get_ani_frame(r2), 0);
+    EXPECT_EQ(a->get_ani_offsety(r1), 7);
+    EXPECT_EQ(a->get_ani_offsety(r2), 0);
+    EXPECT_TRUE(a->get_is_start_frame(std::uint16_t(2)));
+    EXPECT_FALSE(a->get_is_start_frame(std::uint16_t(1)));
+    // A part's own state wins over the exclusion and is applied at every rebuild, changed or not.
+    a->set_curr_state(std::uint16_t(2), std::uint16_t(1), false);
+    a->update_view();
+    EXPECT_EQ(a->get_ani_state(r2), 1);
+    a->set_curr_frame(std::uint16_t(2), char(3));
+    a->update_view();
+    EXPECT_TRUE(a->get_is_end_frame(std::uint16_t(2)));
+    EXPECT_EQ(a->get_ani_frame(r1), 2);  // no frame change pending: the common frame is not applied again
+
+    a->set_ani_offset_y(2, 3);
+    a->reset_all_state();
+    a->reset_all_frame();
+    a->reset_all_offsety();
+    EXPECT_FALSE(a->is_excluded_state(2));
+    EXPECT_FALSE(a->is_excluded_frame(2));
+    EXPECT_FALSE(a->is_excluded_offsety(2));
+    a->update_view();
+    EXPECT_EQ(a->get_ani_state(r1), 0);
+    EXPECT_EQ(a->get_ani_state(r2), 0);  // its own state went back to "follow the common one"
+    EXPECT_EQ(a->get_ani_frame(r1), 0);
+    EXPECT_EQ(a->get_ani_frame(r2), 0);
+    EXPECT_EQ(a->get_ani_offsety(r2), 0);
+
+    // Loop: a common count of 0 stops every part not excluded from the loop; the reset restarts them.
+    a->set_excluded_loop(2);
+    a->set_curr_loopcount(0, false);
+    a->update_view();
+    EXPECT_TRUE(a->get_stop_by(1));
+    EXPECT_FALSE(a->get_stop_by(2));
+    EXPECT_EQ(a->get_type_data(1)->loop_count, 0);
+    EXPECT_EQ(a->get_type_data(2)->loop_count, -1);
+    a->reset_all_loop();
+    EXPECT_FALSE(a->is_excluded_loop(2));
+    a->update_view();
+    EXPECT_FALSE(a->get_stop_by(1));
+    EXPECT_FALSE(a->get_stop_by(2));
+    EXPECT_EQ(a->get_type_data(1)->loop_count, -1);
+}
+
+TEST_F(animation_widget, key_frame_times_file_times_and_hidden_parts) {
+    sad_writer::animation k = solid_animation({250, 0, 0}, 4, 4, 4, 100, 0, 0, 6, 9);
+    k.keys = {{0, {{2, 5}, {0, 1}}}};  // (value, key): key 5 has value 2, key 1 value 0
+    put("ani/k.sad", k);
+    a->load_file("ani/k.sad", 3);
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(3), std::uint16_t(0), std::uint8_t(5)),
+              300u);  // 100 x (2 + 1)
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(3), std::uint16_t(0), std::uint8_t(1)), 100u);
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(0), std::uint8_t(5)), 300u);
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(3), std::uint16_t(0), std::uint8_t(4)), 0u);  // no such key
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(3), std::uint16_t(1), std::uint8_t(5)),
+              0u);  // no such state
+    EXPECT_EQ(a->get_interval_time(std::uint16_t(4), std::uint16_t(0), std::uint8_t(5)), 0u);  // no such part
+    // The class-wide forms ask the cache for the file and leave out the + 1.
+    EXPECT_EQ(sanimation::get_interval_time("ani/k.sad", 0, 5), 200u);
+    EXPECT_EQ(sanimation::get_play_total_time("ani/k.sad", 0), 400u);
+    EXPECT_EQ(sanimation::get_play_total_time("ani/none.sad", 0), 0u);
+    EXPECT_EQ(a->get_anchor_x(), 6);
+    EXPECT_EQ(a->get_anchor_y(), 9);
+    EXPECT_STREQ(a->get_filename_by_type(3), "ani/k.sad");
+    EXPECT_EQ(a->get_filename_by_type(4), nullptr);
+    // A hidden part shows nothing from the next rebuild on, and comes back when shown again.
+    ASSERT_EQ(a->get_sprite_layer()->get_children().size(), 1u);
+    EXPECT_TRUE(a->set_visible(resource(3), false));
+    EXPECT_FALSE(a->get_visiible(resource(3)));
+    EXPECT_EQ(a->get_sprite_layer()->get_children().size(), 1u);
+    a->update_view();
+    EXPECT_TRUE(a->get_sprite_layer()->get_children().empty());
+    a->set_visible(resource(3), true);
+    a->update_view();
+    EXPECT_EQ(a->get_sprite_layer()->get_children().size(), 1u);
+}
+
+TEST_F(animation_widget, attached_widgets_are_held_once_moved_to_the_end_and_let_go) {
+    sui::sbase* x = sui::sbase_factory::create_sbase(sui::sui_type_rectangle);
+    sui::sbase* y = sui::sbase_factory::create_sbase(sui::sui_type_rectangle);
+    a->add(0, nullptr);
+    a->add(0, x);
+    a->add(0, y);
+    EXPECT_EQ(x->get_ref_count(), 2);
+    EXPECT_EQ(x->get_parent(), a);
+    a->add(0, x);  // again: restarted and drawn last, no second reference
+    EXPECT_EQ(x->get_ref_count(), 2);
+    ASSERT_EQ(a->get_attached().size(), 2u);
+    EXPECT_EQ(a->get_attached().back(), x);
+    a->remove_child(x);
+    EXPECT_EQ(x->get_ref_count(), 1);
+    EXPECT_EQ(x->get_parent(), nullptr);
+    EXPECT_EQ(a->get_attached().size(), 1u);
+    a->remove_child(x);  // not attached: nothing
+    EXPECT_EQ(x->get_ref_count(), 1);
+    x->del_ref();
+    // The widget's destruction lets go of what is still attached.
+    a->del_ref();
+    a = nullptr;
+    EXPECT_EQ(y->get_ref_count(), 1);
+    EXPECT_EQ(y->get_parent(), nullptr);
+    y->del_ref();
 }
 
 // ---- pixels ----
