@@ -83,6 +83,8 @@ timer_manager_ex::timer_manager_ex() {
 }
 
 timer_manager_ex::~timer_manager_ex() {
+    for (const request& r : pending_)
+        if (r.held) r.t->del_ref();
     pending_.clear();
     for (timer* t : known_) {
         t->known_to_ = nullptr;
@@ -109,7 +111,18 @@ bool timer_manager_ex::insert(timer* t) {
 
 bool timer_manager_ex::queue(_lazy_operator kind, timer* t) {
     if (!t) return false;
-    pending_.emplace_back(kind, ref_ptr<timer>(t));
+    if (firing_now_ && pending_.empty() && kind == lazy_operator_add && t->known_to_ == this) {
+        // Nothing is queued before it, so applying the request now gives the schedule (due tick and
+        // order) the next update would give it; the timers of this update are already taken out.
+        apply(kind, t);
+        return true;
+    }
+    // Otherwise a firing timer re-armed by a callback is known, and with no stop of it waiting its
+    // known reference keeps it alive until the request is applied.
+    const bool held = !(firing_now_ && t->known_to_ == this && !t->remove_pending_);
+    pending_.push_back({kind, t, held});
+    if (held) t->add_ref();
+    if (kind == lazy_operator_remove) t->remove_pending_ = true;
     return true;
 }
 
@@ -143,30 +156,37 @@ void timer_manager_ex::schedule(timer* t) {
     if (t->get_next() < earliest_) earliest_ = t->get_next();
 }
 
+void timer_manager_ex::apply(_lazy_operator kind, timer* t) {
+    if (kind == lazy_operator_remove) t->remove_pending_ = false;
+    if (kind == lazy_operator_reinsert) insert(t);
+    if (t->known_to_ != this) return;
+    if (t->slot_ >= 0) unschedule(t);
+    switch (kind) {
+        case lazy_operator_add:
+        case lazy_operator_reinsert:
+            schedule(t);
+            break;
+        case lazy_operator_pause:
+            break;
+        case lazy_operator_remove:
+            known_.erase(t);
+            t->known_to_ = nullptr;
+            t->del_ref();
+            break;
+    }
+}
+
 void timer_manager_ex::pre_process() {
     decltype(pending_) requests;
     requests.swap(pending_);
-    for (auto& [kind, held] : requests) {
-        timer* t = held.get();
-        if (kind == lazy_operator_reinsert) insert(t);
-        if (t->known_to_ == this) {
-            if (t->slot_ >= 0) unschedule(t);
-            switch (kind) {
-                case lazy_operator_add:
-                case lazy_operator_reinsert:
-                    schedule(t);
-                    break;
-                case lazy_operator_pause:
-                    break;
-                case lazy_operator_remove:
-                    known_.erase(t);
-                    t->known_to_ = nullptr;
-                    t->del_ref();
-                    break;
-            }
-        }
+    // The timers lie apart in memory: each is fetched a few requests ahead of its turn.
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0, count = requests.size(); i < count; ++i) {
+        if (i + ahead < count) __builtin_prefetch(requests[i + ahead].t);
+        const request& r = requests[i];
+        apply(r.kind, r.t);
         // The request's own reference goes with it (later requests for the timer hold theirs).
-        held.reset();
+        if (r.held) r.t->del_ref();
     }
     // Keep the block for the next frame's requests.
     requests.clear();
@@ -178,8 +198,9 @@ bool timer_manager_ex::update(unsigned int) {
     tick_t now = time_ex::get_tick();
     if (earliest_ > now) return true;
     // Take every due entry out in one pass (the rest keep their order), then fire by due tick and
-    // scheduling order. Callbacks only queue requests, so the due set is fixed once taken; the known
-    // reference of each keeps it alive until a queued stop is applied next frame.
+    // scheduling order. Callbacks only queue requests (a re-arm with nothing queued is scheduled at
+    // once, for a later update), so the due set is fixed once taken; the known reference of each keeps
+    // it alive until a queued stop is applied next frame.
     vector<entry> due;
     due.swap(firing_);
     due.clear();
@@ -203,7 +224,13 @@ bool timer_manager_ex::update(unsigned int) {
     schedule_.resize(kept);
     earliest_ = earliest;
     if (!std::is_sorted(due.begin(), due.end())) std::sort(due.begin(), due.end());
-    for (const entry& e : due) e.t->run(now);
+    firing_now_ = true;
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0, count = due.size(); i < count; ++i) {
+        if (i + ahead < count) __builtin_prefetch(due[i + ahead].t);
+        due[i].t->run(now);
+    }
+    firing_now_ = false;
     if (firing_.empty()) firing_.swap(due);
     return true;
 }

@@ -7,13 +7,16 @@
 // update and a late timer fires once (no catch-up). Due ticks are clib::time_ex::get_tick values.
 //
 // Ownership: a timer's owner keeps its own reference; the scheduler holds one per known timer and one
-// per queued request, and drops the known one when a stop has been applied.
+// per queued request, and drops the known one when a stop has been applied. A request made while the
+// scheduler fires timers, for a known timer with no stop queued, holds none: the known reference
+// outlives it, since only an applied stop drops that one and any stop queued later is applied after.
 // Threading: main (GL) thread only; no locks.
 //
 // The schedule is a flat list of (due tick, order, timer) entries, each timer knowing its own slot, with
 // the earliest due tick kept aside: an idle frame looks at that tick only, a frame with something due
 // takes the due entries out in one pass and fires them by due tick, then by the order they were
-// scheduled in. Re-arming a firing timer reuses the list's room and allocates nothing.
+// scheduled in. Re-arming a firing timer reuses the list's room and allocates nothing; when no other
+// request waits, the re-arm is applied at once, which is what the next update would do first.
 #pragma once
 
 #include <functional>
@@ -82,6 +85,8 @@ private:
     unsigned int interval_ = 0;
     // Set by stop, cleared by start: the scheduler has forgotten (or will forget) this timer.
     bool removal_queued_ = false;
+    // A remove request for this timer waits in the scheduler's queue.
+    bool remove_pending_ = false;
 
     friend class timer_manager_ex;
     // The scheduler that knows this timer, and the timer's entry in its schedule (-1: none).
@@ -128,6 +133,8 @@ public:
 
 private:
     bool queue(_lazy_operator kind, timer* t);
+    // What one request does to the schedule.
+    void apply(_lazy_operator kind, timer* t);
     void unschedule(timer* t);
 
     using tick_t = unsigned long long;
@@ -139,12 +146,21 @@ private:
     };
     void schedule(timer* t);
 
+    // A queued request; held: it owns a reference to the timer.
+    struct request {
+        _lazy_operator kind;
+        timer* t;
+        bool held;
+    };
+
     std::set<timer*, std::less<timer*>, memory_allocator<timer*>> known_;
     vector<entry> schedule_;
     vector<entry> firing_;
     tick_t earliest_ = ~tick_t(0);  // no entry is due before this tick
     unsigned long long next_order_ = 0;
-    vector<std::pair<_lazy_operator, ref_ptr<timer>>> pending_;
+    vector<request> pending_;
+    // True while update fires the due timers.
+    bool firing_now_ = false;
 };
 
 }  // namespace clib
