@@ -316,6 +316,64 @@ TEST_F(timers, a_repeating_timer_re_arms_without_allocating) {
     for (auto& t : ts) retire(t);
 }
 
+// A timer that says when it is destroyed.
+struct watched_timer : timer {
+    bool* gone;
+    watched_timer(unsigned interval, timer_func run, bool* g)
+        : timer(interval, -1, nullptr, run, nullptr), gone(g) {}
+    ~watched_timer() override { *gone = true; }
+};
+
+TEST_F(timers, requests_made_while_firing_keep_their_order_and_their_timers_alive) {
+    std::string order;
+    auto named = [&order](char name) {
+        return [&order, name](timer*) {
+            order += name;
+            return true;
+        };
+    };
+    // b fires first and re-arms with nothing queued; a then starts x, and a's own re-arm queues behind.
+    ref_ptr<timer> x = ref_ptr<timer>::adopt(scheduler().create(10, 1, nullptr, named('x'), nullptr));
+    ref_ptr<timer> b = ref_ptr<timer>::adopt(scheduler().create(10, -1, nullptr, named('b'), nullptr));
+    // d is held by the scheduler alone; a's callback stops, restarts and pauses it while firing.
+    bool d_gone = false;
+    timer* d = new watched_timer(10, named('d'), &d_gone);
+    scheduler().insert(d);
+    d->del_ref();
+    int a_runs = 0;
+    ref_ptr<timer> a = ref_ptr<timer>::adopt(scheduler().create(
+        10, -1, nullptr,
+        [&](timer*) {
+            order += 'a';
+            if (++a_runs == 1) {
+                x->start();
+                d->stop();
+                d->start();
+            }
+            if (a_runs == 2) d->pause();
+            return true;
+        },
+        nullptr));
+    b->start();
+    a->start();
+    d->start();
+    update_at(1000);
+    update_at(1010);
+    EXPECT_EQ(order, "bad");
+    update_at(1020);
+    // Equal due ticks fire in the order the re-arms were made; d, due too, was paused by a before its turn.
+    EXPECT_EQ(order, "badbxa");
+    EXPECT_FALSE(d_gone);
+    update_at(1030);
+    EXPECT_EQ(order, "badbxaba") << "the pause made while firing holds";
+    d->stop();
+    update_at(1040);
+    EXPECT_TRUE(d_gone) << "the stop drops the scheduler's last reference";
+    retire(a);
+    retire(b);
+    retire(x);
+}
+
 struct counting_process : clib::process {
     int updates = 0;
     clib::process_manager* manager = nullptr;
