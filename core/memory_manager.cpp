@@ -18,25 +18,6 @@ struct memory_manager::chunk {
     unsigned char* blocks() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
-// One thread's free blocks for the locked manager it last used. Constant-initialised and trivially
-// destructible, so it stays reachable while the thread's other thread-local objects are destroyed; the
-// reaper below hands its blocks back when the thread ends.
-struct memory_manager::thread_cache {
-    static constexpr unsigned classes = 8;
-    // Blocks taken from a pool per refill, and drained back per overflow (the cache holds at most
-    // twice this many per class).
-    static constexpr unsigned batch = 32;
-
-    std::uint64_t serial = 0;  // the owner's serial (0: none)
-    memory_manager* owner = nullptr;
-    void* head[classes] = {};
-    unsigned count[classes] = {};
-    std::atomic<std::uint64_t> handed_out{0};  // written by the thread, summed under the owner's mutex
-    thread_cache* next = nullptr;              // in the owner's list of caches
-    bool dead = false;                         // the thread is ending: no caching any more
-    bool reaper_armed = false;
-};
-
 namespace {
 
 using header_t = std::uint32_t;
@@ -57,11 +38,6 @@ inline void* next_of(void* block) {
 
 inline void set_next(void* block, void* next) {
     std::memcpy(block, &next, sizeof(void*));
-}
-
-// The class whose blocks (2^(i+3) bytes) hold need bytes, header included.
-inline unsigned class_for(unsigned need) {
-    return need <= 8 ? 0 : unsigned(std::bit_width(need - 1)) - 3;
 }
 
 class scoped_lock {
@@ -100,14 +76,14 @@ live_managers& live() {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-constinit thread_local memory_manager::thread_cache tls_cache;
-
 }  // namespace
+
+constinit thread_local memory_manager::thread_cache memory_manager::tls_cache_;
 
 // Hands the thread's cache back to its manager when the thread ends.
 struct cache_reaper {
     ~cache_reaper() {
-        memory_manager::thread_cache& c = tls_cache;
+        memory_manager::thread_cache& c = memory_manager::tls_cache_;
         c.dead = true;
         std::lock_guard<std::mutex> g(live().mutex);
         if (memory_manager* m = live().find(c.serial)) m->flush_locked(c);
@@ -141,7 +117,7 @@ memory_manager::~memory_manager() {
         l.erase(std::remove_if(l.begin(), l.end(), [this](const auto& e) { return e.first == serial_; }),
                 l.end());
     }
-    thread_cache& c = tls_cache;
+    thread_cache& c = tls_cache_;
     if (c.serial == serial_) {
         // The blocks go with the chunks below.
         std::fill(std::begin(c.head), std::end(c.head), nullptr);
@@ -219,7 +195,7 @@ void memory_manager::release_pooled_locked(unsigned cls, void* block) {
 // Moves the calling thread's cache to this manager: the blocks it holds for another manager go back
 // to that one first (or are dropped when that manager no longer exists, its chunks being gone).
 memory_manager::thread_cache* memory_manager::attach_cache() {
-    thread_cache& c = tls_cache;
+    thread_cache& c = tls_cache_;
     if (c.dead) return nullptr;
     if (!c.reaper_armed) {
         c.reaper_armed = true;
@@ -294,7 +270,7 @@ void memory_manager::drain(thread_cache& c, unsigned cls, unsigned count) {
     p.free_list = first;
 }
 
-void* memory_manager::get_memory(unsigned len) {
+void* memory_manager::get_slow(unsigned len) {
     if (len > max_request) return nullptr;
     const unsigned need = len + header_size;
     const unsigned cls = class_for(need);
@@ -302,7 +278,7 @@ void* memory_manager::get_memory(unsigned len) {
         void* block;
         thread_cache* c = nullptr;
         if (lock_ && cls < thread_cache::classes)
-            c = tls_cache.serial == serial_ ? &tls_cache : attach_cache();
+            c = tls_cache_.serial == serial_ ? &tls_cache_ : attach_cache();
         if (c) {
             if (!c->head[cls]) refill(*c, cls);
             block = c->head[cls];
@@ -322,15 +298,15 @@ void* memory_manager::get_memory(unsigned len) {
     void* block = std::malloc(need);
     if (!block) return nullptr;
     header_of(block) = header_t(need);
-    if (lock_ && tls_cache.serial == serial_)
-        tls_cache.handed_out.store(tls_cache.handed_out.load(std::memory_order_relaxed) + need,
-                                   std::memory_order_relaxed);
+    if (lock_ && tls_cache_.serial == serial_)
+        tls_cache_.handed_out.store(tls_cache_.handed_out.load(std::memory_order_relaxed) + need,
+                                    std::memory_order_relaxed);
     else
         count_locked(need);
     return static_cast<unsigned char*>(block) + header_size;
 }
 
-void memory_manager::release_memory(void* p) {
+void memory_manager::release_slow(void* p) {
     if (!p) return;
     unsigned char* block = block_of(p);
     header_t h = header_of(block);
@@ -339,7 +315,7 @@ void memory_manager::release_memory(void* p) {
         return;
     }
     thread_cache* c = nullptr;
-    if (lock_ && h < thread_cache::classes) c = tls_cache.serial == serial_ ? &tls_cache : attach_cache();
+    if (lock_ && h < thread_cache::classes) c = tls_cache_.serial == serial_ ? &tls_cache_ : attach_cache();
     if (!c) {
         release_pooled_locked(h, block);
         return;
@@ -427,7 +403,7 @@ void memory_manager::release_idle(pool& p) {
 }
 
 void memory_manager::release_idle_memory() {
-    if (lock_ && tls_cache.serial == serial_) flush_locked(tls_cache);
+    if (lock_ && tls_cache_.serial == serial_) flush_locked(tls_cache_);
     scoped_lock lock(mutex_, lock_, lock_acquisitions_);
     for (unsigned i = 0; i < class_count_; ++i) release_idle(pools_[i]);
 }
@@ -441,7 +417,7 @@ std::uint64_t memory_manager::get_all_malloc_memory() const {
 }
 
 unsigned memory_manager::cached_blocks(unsigned class_index) const {
-    const thread_cache& c = tls_cache;
+    const thread_cache& c = tls_cache_;
     return c.serial == serial_ && class_index < thread_cache::classes ? c.count[class_index] : 0;
 }
 

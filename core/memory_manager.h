@@ -5,8 +5,8 @@
 //
 // Threading: the shared instance (memory_manager::shared(), built as memory_manager(6, true)) may be
 // used from any thread. A locked manager gives each thread a small cache of free blocks per class (one
-// manager at a time per thread): a pooled get or release is a pop or push on that cache, and the cache
-// is filled from, or drained into, the pools in batches under the mutex. The lock therefore covers a
+// manager at a time per thread): a pooled get or release is a pop or push on that cache (inline), and the
+// cache is filled from, or drained into, the pools in batches under the mutex. The lock therefore covers a
 // batch, not each block; the blocks handed out are the same blocks from the same pools. Pool growth and
 // release_idle_memory also take the mutex; heap blocks take none (their byte count is kept per thread
 // and summed by get_all_malloc_memory). release_idle_memory flushes the calling thread's cache first; a
@@ -16,8 +16,10 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "core/limits.h"
@@ -36,9 +38,41 @@ public:
     memory_manager& operator=(const memory_manager&) = delete;
 
     // A block of at least len usable bytes, or 0 when len exceeds max_request or the heap is exhausted.
-    void* get_memory(unsigned len);
-    // Gives a block back; 0 is ignored.
-    void release_memory(void* p);
+    // A block the calling thread has cached is handed out inline; the rest goes through get_slow.
+    void* get_memory(unsigned len) {
+        if (len <= max_cached_len && lock_) {
+            thread_cache& c = tls_cache_;
+            const unsigned need = len + header_size;
+            const unsigned cls = class_for(need);
+            void* block = c.head[cls];
+            if (c.serial == serial_ && block && cls < class_count_) {
+                c.head[cls] = next_of(block);
+                --c.count[cls];
+                c.handed_out.store(c.handed_out.load(std::memory_order_relaxed) + need,
+                                   std::memory_order_relaxed);
+                *static_cast<std::uint32_t*>(block) = cls;
+                return static_cast<unsigned char*>(block) + header_size;
+            }
+        }
+        return get_slow(len);
+    }
+    // Gives a block back; 0 is ignored. A pooled block goes onto the calling thread's cache inline while
+    // the cache has room; the rest goes through release_slow.
+    void release_memory(void* p) {
+        if (p && lock_) {
+            unsigned char* block = static_cast<unsigned char*>(p) - header_size;
+            const std::uint32_t h = *reinterpret_cast<const std::uint32_t*>(block);
+            thread_cache& c = tls_cache_;
+            if (h < class_count_ && h < thread_cache::classes && c.serial == serial_ &&
+                c.count[h] + 1 < 2 * thread_cache::batch) {
+                set_next(block, c.head[h]);
+                c.head[h] = block;
+                ++c.count[h];
+                return;
+            }
+        }
+        release_slow(p);
+    }
     // A new block holding min(old usable size, len) bytes of the old one; the old block is released.
     // p == 0 acts as get_memory(len). On failure returns 0 and leaves the old block untouched.
     void* realloc_memory(void* p, unsigned len);
@@ -68,9 +102,44 @@ public:
     // Blocks of class i in the calling thread's cache for this manager (0 when it caches for another).
     unsigned cached_blocks(unsigned class_index) const;
 
-    struct thread_cache;
+    // One thread's free blocks for the locked manager it last used. Constant-initialised and trivially
+    // destructible, so it stays reachable while the thread's other thread-local objects are destroyed;
+    // a reaper hands its blocks back when the thread ends.
+    struct thread_cache {
+        static constexpr unsigned classes = 8;
+        // Blocks taken from a pool per refill, and drained back per overflow (the cache holds at most
+        // twice this many per class).
+        static constexpr unsigned batch = 32;
+
+        std::uint64_t serial = 0;  // the owner's serial (0: none)
+        memory_manager* owner = nullptr;
+        void* head[classes] = {};
+        unsigned count[classes] = {};
+        std::atomic<std::uint64_t> handed_out{0};  // written by the thread, summed under the owner's mutex
+        thread_cache* next = nullptr;              // in the owner's list of caches
+        bool dead = false;                         // the thread is ending: no caching any more
+        bool reaper_armed = false;
+    };
 
 private:
+    // The largest request whose block may come from a thread cache (the largest class, 256 bytes).
+    static constexpr unsigned max_cached_len = 256 - header_size;
+    // The class whose blocks (2^(i+3) bytes) hold need bytes, header included.
+    static unsigned class_for(unsigned need) {
+        return need <= 8 ? 0 : unsigned(std::bit_width(need - 1)) - 3;
+    }
+    // The free-list link kept in the first word of a free block.
+    static void* next_of(void* block) {
+        void* next;
+        std::memcpy(&next, block, sizeof(void*));
+        return next;
+    }
+    static void set_next(void* block, void* next) { std::memcpy(block, &next, sizeof(void*)); }
+
+    void* get_slow(unsigned len);
+    void release_slow(void* p);
+    static constinit thread_local thread_cache tls_cache_;
+
     struct chunk;
     struct pool {
         void* free_list = nullptr;  // singly linked through the first word of each free block

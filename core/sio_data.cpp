@@ -102,6 +102,21 @@ sio_string* sio_string::create(unsigned n) {
     return s;
 }
 
+sio_string* sio_string::create_copy(const char* data, unsigned n) {
+    sio_string* s = new sio_string;
+    if (!s) return nullptr;
+    s->data_ = static_cast<char*>(get_block(std::uint64_t(n) + 1));
+    if (!s->data_) {
+        s->del_ref();
+        return nullptr;
+    }
+    std::memcpy(s->data_, data, n);
+    s->data_[n] = 0;
+    s->capacity_ = n + 1;
+    s->length_ = n;
+    return s;
+}
+
 sio_string* sio_string::create(const char* text) {
     sio_string* s = new sio_string;
     if (s && text && *text && !s->reset(text, 0)) sio_string::del(s);
@@ -213,36 +228,8 @@ sio_data::sio_data(sio_list* list) : type(SIO_LIST), value(0) {
     *this << list;
 }
 
-sio_data::sio_data(const sio_data& other) : type(other.type), value(other.value) {
+void sio_data::add_object_ref() const {
     if (refobject* o = held_object()) o->add_ref();
-}
-
-sio_data::sio_data(sio_data&& other) noexcept : type(other.type), value(other.value) {
-    other.type = SIO_BOOL;
-    other.value = 0;
-}
-
-sio_data::~sio_data() {
-    clear();
-}
-
-sio_data& sio_data::operator=(const sio_data& other) {
-    if (this == &other) return *this;
-    if (refobject* o = other.held_object()) o->add_ref();
-    clear();
-    type = other.type;
-    value = other.value;
-    return *this;
-}
-
-sio_data& sio_data::operator=(sio_data&& other) noexcept {
-    if (this == &other) return *this;
-    clear();
-    type = other.type;
-    value = other.value;
-    other.type = SIO_BOOL;
-    other.value = 0;
-    return *this;
 }
 
 sio_data& sio_data::operator<<(sio_string* s) {
@@ -540,24 +527,25 @@ bool sio_data::decode_plain(const unsigned char*& p, const unsigned char* end) {
     const std::uint8_t tag = *p++;
     const std::uint32_t t = tag & 0xF0;
     const unsigned n = tag & 0x0F;
-    switch (t) {
-        case SIO_BOOL:
+    // By the high nibble itself, so that the cases form one dense table.
+    switch (t >> 4) {
+        case SIO_BOOL >> 4:
             type = t;
             value = n & 1;
             return true;
-        case SIO_CHAR:
-        case SIO_UCHAR:
+        case SIO_CHAR >> 4:
+        case SIO_UCHAR >> 4:
             type = t;
             return sio_codec::read_masked(p, end, n & 1, value);
-        case SIO_SHORT:
-        case SIO_USHORT:
+        case SIO_SHORT >> 4:
+        case SIO_USHORT >> 4:
             type = t;
             return sio_codec::read_masked(p, end, n & 3, value);
-        case SIO_INT:
-        case SIO_UINT:
+        case SIO_INT >> 4:
+        case SIO_UINT >> 4:
             type = t;
             return sio_codec::read_masked(p, end, n, value);
-        case SIO_FLOAT: {
+        case SIO_FLOAT >> 4: {
             if (end - p < 4) return false;
             std::uint32_t bits;
             std::memcpy(&bits, p, 4);
@@ -566,23 +554,23 @@ bool sio_data::decode_plain(const unsigned char*& p, const unsigned char* end) {
             value = bits;
             return true;
         }
-        case SIO_DOUBLE:
+        case SIO_DOUBLE >> 4:
             if (end - p < 8) return false;
             std::memcpy(&value, p, 8);
             p += 8;
             type = t;
             return true;
-        case SIO_INT64:
-        case SIO_UINT64:
-        case SIO_POINTER: {
+        case SIO_INT64 >> 4:
+        case SIO_UINT64 >> 4:
+        case SIO_POINTER >> 4: {
             // An address from outside is only a number: it is kept, never followed.
             if (p == end) return false;
             const unsigned mask = *p++;
             type = t;
             return sio_codec::read_masked(p, end, mask, value);
         }
-        case SIO_STRING:
-        case SIO_BYTES: {
+        case SIO_STRING >> 4:
+        case SIO_BYTES >> 4: {
             std::uint64_t len;
             if (!sio_codec::read_masked(p, end, n, len)) return false;
             if (len > max_input_alloc - 1 || len > std::uint64_t(end - p)) return false;
@@ -596,14 +584,14 @@ bool sio_data::decode_plain(const unsigned char*& p, const unsigned char* end) {
                 adopt(SIO_BYTES, a);
                 return true;
             }
-            sio_string* s = count ? sio_string::create(count) : sio_string::create();
+            sio_string* s = count ? sio_string::create_copy(reinterpret_cast<const char*>(p), count)
+                                  : sio_string::create();
             if (!s) return false;
-            if (count) std::memcpy(s->get_writable_data(), p, count);
             p += count;
             adopt(SIO_STRING, s);
             return true;
         }
-        case SIO_MAP: {
+        case SIO_MAP >> 4: {
             sdata_map* m = sdata_map::create();
             if (!m) return false;
             adopt(SIO_MAP, m);

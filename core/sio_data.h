@@ -56,6 +56,8 @@ public:
     static sio_string* create(unsigned n);
     // A copy of the text up to its first 0; a null text gives an empty string.
     static sio_string* create(const char* text);
+    // A copy of the n bytes at data (zeros included), as create(n) filled with them.
+    static sio_string* create_copy(const char* data, unsigned n);
     // Drops the reference held through p and sets p to null; nothing for null.
     static void del(sio_string*& p);
 
@@ -144,12 +146,32 @@ public:
     // The container, with a reference added; no object for null.
     sio_data(sdata_map* map);
     sio_data(sio_list* list);
-    sio_data(const sio_data& other);
-    sio_data(sio_data&& other) noexcept;
-    virtual ~sio_data();
+    sio_data(const sio_data& other) : type(other.type), value(other.value) {
+        if (holds_object()) add_object_ref();
+    }
+    sio_data(sio_data&& other) noexcept : type(other.type), value(other.value) {
+        other.type = SIO_BOOL;
+        other.value = 0;
+    }
+    virtual ~sio_data() { clear(); }
 
-    sio_data& operator=(const sio_data& other);
-    sio_data& operator=(sio_data&& other) noexcept;
+    sio_data& operator=(const sio_data& other) {
+        if (this == &other) return *this;
+        if (other.holds_object()) other.add_object_ref();
+        clear();
+        type = other.type;
+        value = other.value;
+        return *this;
+    }
+    sio_data& operator=(sio_data&& other) noexcept {
+        if (this == &other) return *this;
+        clear();
+        type = other.type;
+        value = other.value;
+        other.type = SIO_BOOL;
+        other.value = 0;
+        return *this;
+    }
     sio_data& operator<<(const sio_data& other) { return *this = other; }
     // Drop the held object, take the type and hold the given object with a reference added.
     sio_data& operator<<(sio_string* s);
@@ -158,8 +180,7 @@ public:
 
     // Drops the held object and zeroes the payload; the type is kept.
     void clear() {
-        // The object types are the four adjacent codes SIO_STRING .. SIO_LIST; scalars only zero.
-        if (value && type - SIO_STRING <= SIO_LIST - SIO_STRING) release_object();
+        if (holds_object()) release_object();
         value = 0;
     }
 
@@ -242,7 +263,10 @@ protected:
 
     // The held object of an object type (null for other types).
     refobject* held_object() const;
+    // An object type with an object: the four adjacent codes SIO_STRING .. SIO_LIST.
+    bool holds_object() const { return value && type - SIO_STRING <= SIO_LIST - SIO_STRING; }
     void release_object();
+    void add_object_ref() const;
     // Takes over a reference the caller owns, after dropping the held object.
     void adopt(std::uint32_t new_type, refobject* object);
 
@@ -279,9 +303,24 @@ inline bool operator!=(const sio_data& a, const sio_data& b) {
 }
 std::uint32_t hash_value(const sio_data& v);
 
-// The hasher of the maps whose keys are values.
+// The hasher of the maps whose keys are values; the small-number keys are hashed inline, to the same
+// codes as hash_value.
 struct sio_data_hash {
-    std::size_t operator()(const sio_data& v) const { return hash_value(v); }
+    std::size_t operator()(const sio_data& v) const {
+        switch (v.type) {
+            case SIO_BOOL:
+            case SIO_CHAR:
+            case SIO_UCHAR:
+                return std::uint8_t(v.value);
+            case SIO_USHORT:
+                return std::uint16_t(v.value);
+            case SIO_INT:
+            case SIO_UINT:
+                return std::uint32_t(v.value);
+            default:
+                return hash_value(v);
+        }
+    }
 };
 
 // Pass-through hooks for a future scrambling of package bodies: both copy len bytes from src to dst
