@@ -21,7 +21,11 @@
 #include "core/singleton.h"
 #include "core/task.h"
 #include "platform/engine/audio_engine.h"
+#include "platform/engine/draw_primitives.h"
+#include "platform/engine/gl_state.h"
 #include "platform/engine/ime_dispatcher.h"
+#include "platform/engine/shader_cache.h"
+#include "platform/engine/texture_cache.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "sui/sanimation.h"
 #include "sui/smanager.h"
@@ -262,6 +266,27 @@ TEST_F(title_screen_test, only_the_star_changes_and_the_click_ring_comes_and_goe
     box left = changed(first, ctx.read_pixels());
     EXPECT_TRUE(left.w == 0 || inside(left, star_box))
         << left.x << "," << left.y << " " << left.w << "x" << left.h;
+}
+
+TEST_F(title_screen_test, a_gl_context_lost_while_stopped_comes_back_with_the_restart_reload) {
+    ASSERT_TRUE(colour_at(195, 375, button_up));
+    // A new context, rebuilt as the renderer's init does: GL state, shaders, the engine's textures.
+    ASSERT_TRUE(ctx.recreate());
+    engine::draw_primitives::init();
+    engine::gl_state::invalidate();
+    ASSERT_TRUE(engine::shader_cache::get_instance().reload_default_shaders());
+    engine::texture_cache::get_instance().reload_all_textures();
+    frames(2);
+    // The UI's own pictures and glyphs are gone until the game remakes them.
+    EXPECT_FALSE(colour_at(195, 375, button_up));
+    EXPECT_LT(ink(star_box, panel_colour), 100);
+    // What the sample game's restart handler runs.
+    ASSERT_EQ(run("smanager.reload_all_textures()"), "");
+    frames(2);
+    EXPECT_TRUE(colour_at(195, 375, button_up));
+    EXPECT_TRUE(colour_at(195, 415, {50, 122, 208}));
+    EXPECT_GT(ink(title_box, panel_colour), 500);
+    EXPECT_GT(ink(star_box, panel_colour), 1000);
 }
 
 }  // namespace
