@@ -180,7 +180,7 @@ int script_engine::call_head(const char* name, int results) {
     return 0;
 }
 
-int script_engine::call_tail(const char* name, int arguments, int results) {
+int script_engine::call_tail(const char* name, int arguments, int results, const char* top_message) {
     lua_State* L = state_;
     bool thrown = false;
     int status = script_pcall(L, arguments, results, &thrown);
@@ -203,9 +203,122 @@ int script_engine::call_tail(const char* name, int arguments, int results) {
                      last_error_.c_str(), static_cast<void*>(L), lua_status(L), lua_gettop(L));
     lua_pop(L, 1);
     if (lua_gettop(L) != 0)
-        log::print_error("[dat]top not zero, function %s, state %p, status %d, top %d", name,
-                         static_cast<void*>(L), lua_status(L), lua_gettop(L));
+        log::print_error(
+            top_message ? top_message : "[dat]top not zero, function %s, state %p, status %d, top %d", name,
+            static_cast<void*>(L), lua_status(L), lua_gettop(L));
     return status;
+}
+
+int script_engine::call_method(const char* object, const char* method, int results, bool) {
+    if (results < 0) results = 0;
+    expected_results_ = results;
+    pending_results_ = 0;
+    last_error_.clear();
+    if (!state_) {
+        log::print_error("[dat]assert %s", "call_method_head");
+        return -1;
+    }
+    if (!object || !method) return -1;
+    lua_State* L = state_;
+    script_get_field(L, LUA_GLOBALSINDEX, object);
+    if (!lua_istable(L, -1)) return -1;
+    script_get_field(L, -1, method);
+    if (!lua_isfunction(L, -1)) return -1;
+    bool thrown = false;
+    int status = script_pcall(L, 0, results, &thrown);
+    if (thrown) {
+        last_error_ = script_error_text(L, -1);
+        lua_pop(L, 1);
+        log::print_error("[dat]lua_pcall exception,object :%s method %s, state %p, status %d, top %d", object,
+                         method, static_cast<void*>(L), lua_status(L), lua_gettop(L));
+        return status;
+    }
+    if (status == 0) {
+        pending_results_ = results;
+        return 0;
+    }
+    last_error_ = script_error_text(L, -1);
+    log::print_error("[dat]object:%s  method %s, err %d, result %s, state %p, status %d, top %d ", object,
+                     method, status, last_error_.c_str(), static_cast<void*>(L), lua_status(L),
+                     lua_gettop(L));
+    lua_pop(L, 1);
+    if (lua_gettop(L) != 0)
+        log::print_error("[dat]top not zero , object :%s mthod: %s, state %p, status %d, top %d ", object,
+                         method, static_cast<void*>(L), lua_status(L), lua_gettop(L));
+    return status;
+}
+
+int script_engine::call_head_pre(const char* object, const char* method) {
+    last_error_.clear();
+    if (!state_) {
+        log::print_error("[dat]object %s, method %s, state %p, status %d, top %d", object ? object : "",
+                         method ? method : "", nullptr, 0, 0);
+        last_error_ = "invalid lua state";
+        return -1;
+    }
+    if (!object || !method) return -1;
+    lua_State* L = state_;
+    int height = lua_gettop(L);
+    script_get_field(L, LUA_GLOBALSINDEX, object);
+    if (lua_istable(L, -1)) script_get_field(L, -1, method);
+    if (!lua_istable(L, height + 1) || !lua_isfunction(L, -1)) {
+        lua_settop(L, height);
+        return -1;
+    }
+    lua_insert(L, height + 1);  // function, then the table as its first argument
+    return 0;
+}
+
+int script_engine::call_tail_end(const char* object, const char* method, int n) {
+    if (!state_) return -1;
+    lua_State* L = state_;
+    if (n < 0 || lua_gettop(L) < n + 2) return -1;
+    // The function runs resumed in a thread of its own, so that a failure (which leaves a resumed
+    // state dead where it stopped) or a yield never leaves the engine's own state in that condition.
+    int base = lua_gettop(L) - (n + 2);
+    lua_State* co = lua_newthread(L);
+    lua_insert(L, base + 1);  // the thread stays anchored below the call while it runs
+    lua_xmove(L, co, n + 2);
+    int status = 0;
+    try {
+        status = lua_resume(co, n + 1);
+    } catch (...) {
+        // A native let an exception escape: the thread is left where it was and dropped.
+        lua_settop(L, base);
+        last_error_ = "native exception";
+        log::print_error("[dat]object %s, method %s, err %d, result %s, state %p, status %d, top %d ",
+                         object ? object : "", method ? method : "", LUA_ERRRUN, last_error_.c_str(),
+                         static_cast<void*>(L), LUA_ERRRUN, lua_gettop(L));
+        return LUA_ERRRUN;
+    }
+    if (status > LUA_YIELD) {
+        last_error_ = script_error_text(co, -1);
+        lua_settop(L, base);
+        log::print_error("[dat]object %s, method %s, err %d, result %s, state %p, status %d, top %d ",
+                         object ? object : "", method ? method : "", status, last_error_.c_str(),
+                         static_cast<void*>(L), lua_status(co), lua_gettop(L));
+        return status;
+    }
+    lua_xmove(co, L, lua_gettop(co));  // the results (or the values of a yield)
+    lua_remove(L, base + 1);
+    return status;
+}
+
+int script_engine::CallLuaFunc_TAIL(const char* name, int n) {
+    if (!state_ || n < 0 || lua_gettop(state_) < n + 1) return -1;
+    expected_results_ = 0;
+    pending_results_ = 0;
+    return call_tail(name ? name : "", n, 0, "[dat]top not zero, function %s, state %p, status %d, top %d ");
+}
+
+int script_engine::script_call() {
+    if (!state_ || lua_gettop(state_) < 1) return 0;
+    if (script_pcall(state_, 0, 0) != 0) {
+        log::print_error("[dat]Lua Pcall Error.....");
+        log::print_error("[dat]dat error : %s", script_error_text(state_, -1));
+        lua_pop(state_, 1);
+    }
+    return 0;
 }
 
 int script_engine::call_func(const char* name, int results, bool) {

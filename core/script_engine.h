@@ -95,6 +95,24 @@ public:
     bool has_fun(const char* name);
     bool has_method(const char* object, const char* method);
 
+    // Calls object.method (global table object, function field method) with no arguments, expecting
+    // `results` results; the table stays below them. -1 without a state, when object is not a table or
+    // method not a function (what was pushed stays); else 0 with the results on the stack, or the Lua
+    // status of a failed call (logged). Nothing in the game calls it.
+    int call_method(const char* object, const char* method, int results, bool unused = false);
+    // A method call with the table as first argument, in two steps: call_head_pre pushes the function
+    // and the table (0; -1 without a state or when either is missing, leaving the stack as it was), the
+    // caller pushes n more arguments, call_tail_end resumes the function with n + 1 arguments (in a
+    // thread of its own, so a failure or a yield leaves this state usable) and gives the resume status:
+    // the results (or a yield's values) are left on the stack; above 1 is a failure, logged, nothing left.
+    int call_head_pre(const char* object, const char* method);
+    int call_tail_end(const char* object, const char* method, int n);
+    // The protected call of a function already pushed with n arguments above it, no results; the status.
+    int CallLuaFunc_TAIL(const char* name, int n);
+    // Runs the value on top of the stack with no arguments and no results; an error is logged and its
+    // value removed. 0 always.
+    int script_call();
+
     // The text of the last failed call ("invalid lua state" without a state); cleared by each call.
     const char* last_error() const { return last_error_.c_str(); }
 
@@ -107,7 +125,7 @@ private:
     int keyed(const char* key, bool force, Op op);
     int call_with_number(const char* name, int results, lua_Number x);
     int call_head(const char* name, int results);
-    int call_tail(const char* name, int arguments, int results);
+    int call_tail(const char* name, int arguments, int results, const char* top_message = nullptr);
 
     using key_set = std::set<clib::string, std::less<>, memory_allocator<clib::string>>;
 

@@ -294,6 +294,112 @@ TEST_F(engine_test, has_fun_and_has_method) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The method calls nothing in the game uses: object.method with the table kept, the two-step call with
+// the table as first argument, a pushed function's tail, and a bare run of the top value.
+TEST_F(engine_test, method_calls_and_tails) {
+    ASSERT_EQ(run("obj = {n = 5, get = function() return 7, 8 end, "
+                  "add = function(self, a, b) return self.n + a + b end, "
+                  "bad = function() error('no') end, wait = function(self) coroutine.yield(self.n) end}"
+                  "num = 1  function twice(x) hit = x * 2 end"),
+              1);
+    // call_method: results above the table; a missing table or method gives -1 with what was pushed.
+    ASSERT_EQ(engine.call_method("obj", "get", 2), 0);
+    int a = 0, b = 0;
+    EXPECT_EQ(engine.get_int(1, a), 1);
+    EXPECT_EQ(engine.get_int(2, b), 1);
+    EXPECT_EQ(a * 10 + b, 78);
+    EXPECT_EQ(lua_gettop(L), 3);
+    EXPECT_TRUE(lua_istable(L, 1));
+    lua_settop(L, 0);
+    EXPECT_EQ(engine.call_method("num", "get", 0), -1);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+    EXPECT_EQ(engine.call_method("obj", "n", 0), -1);
+    EXPECT_EQ(lua_gettop(L), 2);
+    lua_settop(L, 0);
+    {
+        platform::scoped_log_capture log;
+        EXPECT_EQ(engine.call_method("obj", "bad", 0), LUA_ERRRUN);
+        EXPECT_TRUE(log.contains("[dat]object:obj  method bad, err 2, result [string \"line\"]:1: no"));
+        EXPECT_TRUE(log.contains("[dat]top not zero , object :obj mthod: bad"));
+        EXPECT_EQ(lua_gettop(L), 1);  // the table
+        lua_settop(L, 0);
+    }
+    // call_head_pre / call_tail_end: self is the table; the results stay, the state is usable after a
+    // failure and after a yield.
+    ASSERT_EQ(engine.call_head_pre("obj", "add"), 0);
+    lua_pushnumber(L, 10);
+    lua_pushnumber(L, 20);
+    ASSERT_EQ(engine.call_tail_end("obj", "add", 2), 0);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_tointeger(L, 1), 35);
+    lua_settop(L, 0);
+    EXPECT_EQ(engine.call_head_pre("obj", "none"), -1);
+    EXPECT_EQ(engine.call_head_pre("num", "add"), -1);
+    EXPECT_EQ(lua_gettop(L), 0);
+    {
+        platform::scoped_log_capture log;
+        ASSERT_EQ(engine.call_head_pre("obj", "bad"), 0);
+        EXPECT_EQ(engine.call_tail_end("obj", "bad", 0), LUA_ERRRUN);
+        EXPECT_TRUE(log.contains("[dat]object obj, method bad, err 2, result [string \"line\"]:1: no"));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    ASSERT_EQ(engine.call_head_pre("obj", "wait"), 0);
+    EXPECT_EQ(engine.call_tail_end("obj", "wait", 0), LUA_YIELD);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua_tointeger(L, 1), 5);
+    lua_settop(L, 0);
+    EXPECT_EQ(lua_status(L), 0);
+    EXPECT_EQ(run("after = 'usable'"), 1);
+    EXPECT_EQ(global_string("after"), "usable");
+    // CallLuaFunc_TAIL: a pushed function with its arguments, no results.
+    lua_getglobal(L, "twice");
+    lua_pushnumber(L, 21);
+    EXPECT_EQ(engine.CallLuaFunc_TAIL("twice", 1), 0);
+    EXPECT_EQ(global_string("hit"), "42");
+    EXPECT_EQ(lua_gettop(L), 0);
+    {
+        platform::scoped_log_capture log;
+        lua_pushstring(L, "below");
+        lua_getglobal(L, "missing");
+        EXPECT_EQ(engine.CallLuaFunc_TAIL("missing", 0), LUA_ERRRUN);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "[dat]top not zero, function missing, state %p, status 0, top 1 ",
+                      static_cast<void*>(L));
+        EXPECT_TRUE(log.contains(expected));
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(engine.CallLuaFunc_TAIL("twice", 0), -1) << "nothing pushed";
+    // script_call: the top value runs; an error is logged and removed.
+    lua_getglobal(L, "obj");
+    lua_getfield(L, -1, "bad");
+    {
+        platform::scoped_log_capture log;
+        EXPECT_EQ(engine.script_call(), 0);
+        EXPECT_TRUE(log.contains("[dat]Lua Pcall Error....."));
+        EXPECT_TRUE(log.contains("[dat]dat error : [string \"line\"]:1: no"));
+    }
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+    EXPECT_EQ(engine.script_call(), 0) << "an empty stack runs nothing";
+}
+
+TEST(script_engine_calls, method_calls_without_a_state) {
+    clib::script_engine engine;
+    platform::scoped_log_capture log;
+    EXPECT_EQ(engine.call_method("o", "m", 0), -1);
+    EXPECT_EQ(engine.call_head_pre("o", "m"), -1);
+    EXPECT_STREQ(engine.last_error(), "invalid lua state");
+    EXPECT_EQ(engine.call_tail_end("o", "m", 0), -1);
+    EXPECT_EQ(engine.CallLuaFunc_TAIL("f", 0), -1);
+    EXPECT_EQ(engine.script_call(), 0);
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "[dat]assert call_method_head");
+    EXPECT_EQ(lines[1].text, "[dat]object o, method m, state (nil), status 0, top 0");
+}
+
 TEST_F(engine_test, a_raising_index_metamethod_on_the_globals_is_contained) {
     ASSERT_EQ(run("setmetatable(_G, {__index = function(t, k) error('strict: ' .. k) end})"), 1);
     EXPECT_FALSE(engine.has_fun("nothing"));
