@@ -193,6 +193,10 @@ TEST_F(component_lib, children_by_path_with_download_on_and_off) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->get_replace(), second.get());
     EXPECT_EQ(p->get_parent(), c.get());
+    // Drawing the component draws the fallback in the placeholder's place.
+    auto* stand = static_cast<test_widgets::box*>(second.get());
+    c->visit(0, 0, 1, 1, 1, false);
+    EXPECT_EQ(stand->draws, 1);
     // The replacement form: the placeholder draws the named element.
     EXPECT_TRUE(c->add(1, "late:one", "have:stand_in"));
     auto* q = dynamic_cast<sui::stemp*>(c->get_frame(1)->get_child(0));
