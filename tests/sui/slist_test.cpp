@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/matrix.h"
 #include "sui/sbase_factory.h"
 #include "sui/sdata.h"
@@ -243,6 +245,42 @@ TEST_F(list_test, paging_of_the_list_and_the_grid) {
         v->set_cur_page(2);
         EXPECT_EQ(v->get_real_distance(), 0);
         EXPECT_EQ(v->get_cur_page(), 1u);
+    }
+}
+
+TEST_F(list_test, paging_motions_under_each_law_end_on_the_page) {
+    // Page size 3, items 40 wide, gap 2: pages at 0, -126 and -252; the content ends with page 3.
+    struct row {
+        const char* law;
+        unsigned page;
+        std::function<void(slist&)> start;
+        unsigned ms;
+    };
+    const row rows[] = {
+        {"svt", 2, [](slist& l) { l.move_page_svt(2, 0, 1000); }, 1000},  // from rest
+        // 252 = 0.5 x 512 - 2^-15 x 512^2 / 2: slowing down, it arrives at 512 ms (its first arrival).
+        {"sva", 3, [](slist& l) { l.move_page_sva(3, -0.5f, 1.0f / 32768); }, 512},
+        // 126 = a x 512^2 / 2 with a = 63 / 65536: from the speed -(t a) to rest.
+        {"sat", 2, [](slist& l) { l.move_page_sat(2, 63.0f / 65536, 512); }, 512},
+    };
+    for (const row& r : rows) {
+        auto l = make(126, 40);
+        l->set_offset(2, 2);
+        l->set_page_size(3);
+        for (int i = 0; i < 9; ++i) put(*l, 40, 40);
+        draw(*l);
+        r.start(*l);
+        ASSERT_TRUE(l->is_move()) << r.law;
+        EXPECT_EQ(l->get_cur_page(), 1u) << r.law << ": the page is not jumped to";
+        tick.advance(r.ms / 2);
+        draw(*l);
+        EXPECT_LT(l->get_real_distance(), 0) << r.law;
+        EXPECT_GT(l->get_real_distance(), (1 - int(r.page)) * 126) << r.law;
+        tick.advance(r.ms);
+        draw(*l);
+        EXPECT_FALSE(l->is_move()) << r.law;
+        EXPECT_EQ(l->get_real_distance(), (1 - int(r.page)) * 126) << r.law;
+        EXPECT_EQ(l->get_cur_page(), r.page) << r.law;
     }
 }
 

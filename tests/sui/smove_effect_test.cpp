@@ -68,6 +68,12 @@ TEST(move_effect, laws_over_three_owners) {
          100},
         {"sat", ck::never, 0, [](owner& o) { o.move_sat(0, 50, 0.001f, 100); }, true, 100, 50, 100, -5},
         {"sva", ck::never, 0, [](owner& o) { o.move_sva(0, 100, 0, 0.25f); }, true, 28, 100, 20, 50},
+        // Slowing down towards the target, in both directions: the motion ends at its first arrival
+        // (138.2 ms), not after passing the target, turning at 250 ms and coming back (361.8 ms).
+        {"sva slowing upwards", ck::never, 0, [](owner& o) { o.move_sva(0, 100, 1, -0.004f); }, true, 138,
+         100, 138, 99},
+        {"sva slowing downwards", ck::never, 0, [](owner& o) { o.move_sva(0, -100, -1, 0.004f); }, true, 138,
+         -100, 138, -99},
         {"vat", ck::never, 0, [](owner& o) { o.move_vat(1, 0.001f, 100); }, true, 100, 105, 100, 105},
         {"vvt", ck::never, 0, [](owner& o) { o.move_vvt(2, 0, 800); }, true, 800, 800, 800, 800},
         {"vva", ck::never, 0, [](owner& o) { o.move_vva(2, 0, -0.0025f); }, true, 800, 800, 400, 600},

@@ -94,9 +94,13 @@ void smove_effect::move_sva(int from, int to, float v, float a) {
     if (!clamp(from, to, out)) return;
     double d = 4.0 * v * v + 8.0 * a * double(out - from);
     if (!(d >= 0)) return;
+    // The time of the first arrival: the smaller positive root. (With a > 0 the "+" root is the larger
+    // one, so taking it first would send a motion that slows down towards a lower target past it, to
+    // turn and come back; the same motion upwards, a < 0, would stop at the first arrival.)
     double root = std::sqrt(d);
     double t1 = (-2.0 * v + root) / (2.0 * a);
-    double t = t1 > 0 ? t1 : (-2.0 * v - root) / (2.0 * a);
+    double t2 = (-2.0 * v - root) / (2.0 * a);
+    double t = t1 > 0 && (t1 <= t2 || !(t2 > 0)) ? t1 : t2;
     unsigned duration;
     if (!(t > 0) || !to_duration(t, duration)) return;
     begin(from, out, v, a, false, duration);
