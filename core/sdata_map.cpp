@@ -66,7 +66,7 @@ bool sdata_map::decode_entries(const unsigned char* p, const unsigned char* end,
     const bool plain = typeid(*this) == typeid(sdata_map);
     for (std::uint32_t i = 0; i < count; ++i) {
         sio_data key, value;
-        if (!key.decode_from(p, end) || !value.decode_from(p, end)) return false;
+        if (!key.decode_fresh(p, end) || !value.decode_fresh(p, end)) return false;
         if (!(plain ? store(std::move(key), std::move(value)) : write(key, value))) return false;
     }
     return true;

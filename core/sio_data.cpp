@@ -81,39 +81,56 @@ std::uint64_t address_cell(const void* p) {
 // ---- sio_string
 
 sio_string::~sio_string() {
-    memory_manager::shared().release_memory(data_);
+    if (!has_inline_text()) memory_manager::shared().release_memory(data_);
+}
+
+void* sio_string::operator new(std::size_t size, std::size_t text) noexcept {
+    return memory_manager::shared().get_memory(unsigned(size + text));
+}
+
+void sio_string::operator delete(void* p, std::size_t) noexcept {
+    object::operator delete(p);
 }
 
 sio_string* sio_string::create() {
     return new sio_string;
 }
 
-sio_string* sio_string::create(unsigned n) {
+// A string with room for n bytes of text and the 0 after them: a short text lives in the object's own
+// block, right behind it; a longer one in a block of its own.
+sio_string* sio_string::create_room(unsigned n) {
+    const std::uint64_t room = std::uint64_t(n) + 1;
+    if (room <= max_inline_text) {
+        sio_string* s = new (std::size_t(room)) sio_string;
+        if (!s) return nullptr;
+        s->data_ = s->inline_text();
+        s->capacity_ = n + 1;
+        s->length_ = n;
+        return s;
+    }
     sio_string* s = new sio_string;
     if (!s) return nullptr;
-    s->data_ = static_cast<char*>(get_block(std::uint64_t(n) + 1));
+    s->data_ = static_cast<char*>(get_block(room));
     if (!s->data_) {
         s->del_ref();
         return nullptr;
     }
-    std::memset(s->data_, 0, std::size_t(n) + 1);
     s->capacity_ = n + 1;
     s->length_ = n;
     return s;
 }
 
+sio_string* sio_string::create(unsigned n) {
+    sio_string* s = create_room(n);
+    if (s) std::memset(s->data_, 0, std::size_t(n) + 1);
+    return s;
+}
+
 sio_string* sio_string::create_copy(const char* data, unsigned n) {
-    sio_string* s = new sio_string;
+    sio_string* s = create_room(n);
     if (!s) return nullptr;
-    s->data_ = static_cast<char*>(get_block(std::uint64_t(n) + 1));
-    if (!s->data_) {
-        s->del_ref();
-        return nullptr;
-    }
     std::memcpy(s->data_, data, n);
     s->data_[n] = 0;
-    s->capacity_ = n + 1;
-    s->length_ = n;
     return s;
 }
 
@@ -137,7 +154,7 @@ bool sio_string::reset(const char* text, unsigned n) {
             length_ = 0;
             return false;
         }
-        memory_manager::shared().release_memory(data_);
+        if (!has_inline_text()) memory_manager::shared().release_memory(data_);
         data_ = static_cast<char*>(block);
     }
     std::memset(data_, 0, len + 1);

@@ -77,6 +77,17 @@ private:
     sio_string() = default;
     ~sio_string() override;
 
+    // A string and the given bytes of text in one block (null when memory runs out).
+    static void* operator new(std::size_t size, std::size_t text) noexcept;
+    static void operator delete(void* p, std::size_t text) noexcept;
+    static void* operator new(std::size_t size) noexcept { return object::operator new(size); }
+    static void operator delete(void* p) noexcept { object::operator delete(p); }
+    // Texts up to this many bytes (the 0 included) share the string's block.
+    static constexpr unsigned max_inline_text = 64;
+    static sio_string* create_room(unsigned n);
+    char* inline_text() { return reinterpret_cast<char*>(this) + sizeof(sio_string); }
+    bool has_inline_text() const { return data_ == reinterpret_cast<const char*>(this) + sizeof(sio_string); }
+
     unsigned capacity_ = 0;
     unsigned length_ = 0;
     char* data_ = nullptr;
@@ -271,8 +282,43 @@ protected:
     void adopt(std::uint32_t new_type, refobject* object);
 
 private:
+    friend class sdata_map;
+    friend class sio_list;
+
     bool decode(sistream* in);
     bool decode_plain(const unsigned char*& p, const unsigned char* end);
+    // decode_from for a value that holds nothing yet (a container's fresh entry): a flag and the small
+    // numbers of at most one byte are decoded inline, everything else by decode_from.
+    bool decode_fresh(const unsigned char*& p, const unsigned char* end) {
+        // The bits of a tag's low nibble that select bytes, for the types SIO_BOOL .. SIO_UINT.
+        static constexpr unsigned char selecting[7] = {0, 1, 1, 3, 3, 15, 15};
+        if (p != end) {
+            const unsigned tag = *p;
+            const unsigned code = tag >> 4;
+            if (code == 0) {
+                type = SIO_BOOL;
+                value = tag & 1;
+                ++p;
+                return true;
+            }
+            if (code <= SIO_UINT >> 4) {
+                const unsigned mask = tag & selecting[code];
+                if (mask == 0) {
+                    type = tag & 0xF0;
+                    value = 0;
+                    ++p;
+                    return true;
+                }
+                if (mask == 1 && end - p >= 2) {
+                    type = tag & 0xF0;
+                    value = p[1];
+                    p += 2;
+                    return true;
+                }
+            }
+        }
+        return decode_from(p, end);
+    }
 };
 
 // A value decoded with lazy readers for its maps and lists (which must not outlive what they read: they

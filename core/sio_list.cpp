@@ -61,7 +61,7 @@ bool sio_list::decode_entries(const unsigned char* p, const unsigned char* end, 
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         sio_data value;
-        if (!value.decode_from(p, end)) return false;
+        if (!value.decode_fresh(p, end)) return false;
         if (plain) {
             try {
                 values_.push_back(std::move(value));
