@@ -420,6 +420,32 @@ TEST(sio_string_and_bytearray, create_reset_and_index) {
     clib::sio_bytearray::del(copy);
 }
 
+// Short texts share their string's block, longer ones have a block of their own: texts on both sides of
+// that limit decode, grow, shrink and go away intact.
+TEST(sio_string_and_bytearray, texts_around_the_shared_block_limit) {
+    for (unsigned n : {0u, 1u, 7u, 62u, 63u, 64u, 65u, 200u}) {
+        const std::string text(n, 'a');
+        clib::sio_data v;
+        ASSERT_TRUE(decode(encode(clib::sio_data(text)), v)) << n;
+        EXPECT_EQ(std::string(v.get_string()), text) << n;
+        clib::sio_string* s = clib::sio_string::create(n);
+        ASSERT_NE(s, nullptr) << n;
+        EXPECT_EQ(s->get_capacity(), n + 1) << n;
+        EXPECT_EQ(std::string(s->get_data(), n), std::string(n, '\0')) << n;
+        const std::string longer = text + std::string(70, 'b');
+        ASSERT_TRUE(s->reset(longer.c_str(), 0)) << n;
+        EXPECT_EQ(std::string(s->get_data()), longer) << n;
+        ASSERT_TRUE(s->reset("cd", 0)) << n;
+        EXPECT_STREQ(s->get_data(), "cd") << n;
+        clib::sio_string::del(s);
+    }
+    clib::sio_data held;
+    ASSERT_TRUE(decode(encode(clib::sio_data("kept")), held));
+    clib::sio_data copy = held;
+    held = clib::sio_data();
+    EXPECT_STREQ(copy.get_string(), "kept") << "a copy keeps the string and its text alive";
+}
+
 TEST(ssecurity, copies_through) {
     char buf[8] = "abcdef";
     unsigned out = 0;
