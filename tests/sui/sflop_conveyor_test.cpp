@@ -253,6 +253,23 @@ TEST_F(carousel_test, an_empty_conveyor_draws_nothing_and_starts_no_pass) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
+TEST_F(carousel_test, a_conveyor_takes_its_speed_and_mode_from_its_record) {
+    sui::sdata_conveyor rec(sui::sui_type_conveyor, nullptr);
+    rec.width = 300;
+    rec.speed = 40;
+    rec.mode = 1;
+    auto made = clib::ref_ptr<sui::sbase>::adopt(sui::sbase_factory::create_sbase(&rec));
+    auto* c = dynamic_cast<sconveyor*>(made.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->get_width(), 300);
+    EXPECT_EQ(c->get_speed(), 40);
+    EXPECT_EQ(c->get_convey_model(), 1);
+    // Another kind's record is refused and changes nothing.
+    sui::sdata other(sui::sui_type_image, nullptr);
+    EXPECT_FALSE(c->init(&other));
+    EXPECT_EQ(c->get_speed(), 40);
+}
+
 TEST_F(carousel_test, conveyor_loop_swings_between_the_aligned_places) {
     struct row {
         int strip;

@@ -201,6 +201,21 @@ TEST_F(bar_test, bars_from_records) {
     ASSERT_TRUE(progress->init(&painter));
     EXPECT_EQ(progress->get_min(), 10);
     EXPECT_EQ(progress->get_max(), 40);
+
+    // A track bar's painter sets the range and puts the thumb back to the range's start.
+    auto* thumb = (new box(&deaths))->place(0, 0, 20, 10);
+    bar->set_track(thumb);
+    thumb->del_ref();
+    bar->change_value(100);
+    EXPECT_EQ(thumb->get_x(), 183);
+    sui::spainter_trackbar track_painter(sui::sui_type_trackbar, nullptr);
+    track_painter.minimum = 50;
+    track_painter.maximum = 150;
+    ASSERT_TRUE(bar->init(&track_painter));
+    EXPECT_EQ(bar->get_cur_value(), 50);
+    EXPECT_EQ(thumb->get_x(), 3);
+    bar->change_value(100);
+    EXPECT_EQ(thumb->get_x(), 93);  // half of the 180 pixels the thumb travels, after the offset of 3
 }
 
 }  // namespace
