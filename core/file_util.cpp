@@ -649,6 +649,45 @@ bool replace_file(const char* path, const void* data, std::uint32_t length) {
     return store(path, length ? data : "", length, true, false);
 }
 
+bool replace_file_in_parts(const char* path, const std::function<bool(const part_writer&)>& fill) {
+    if (!path || !fill) return false;
+    const clib::string target(path);
+    // The folders that do not exist yet, deepest first.
+    clib::vector<clib::string> made;
+    for (clib::string dir = target;;) {
+        const std::size_t slash = dir.find_last_of('/');
+        if (slash == clib::string::npos || slash == 0) break;
+        dir.resize(slash);
+        struct stat st;
+        if (::stat(dir.c_str(), &st) == 0) break;
+        made.push_back(dir);
+    }
+    mkfiledir(target.c_str(), true);
+    bool written = false;
+    {
+        temp_file out(target);
+        if (out.fd() >= 0) {
+            std::uint64_t at = 0;
+            const part_writer write = [&](const void* data, std::size_t length) {
+                const char* p = static_cast<const char*>(data);
+                for (std::size_t done = 0; done < length;) {
+                    ssize_t n = ::pwrite(out.fd(), p + done, length - done, off_t(at));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return false;
+                    done += std::size_t(n);
+                    at += std::uint64_t(n);
+                }
+                return true;
+            };
+            written = fill(write) && ::fdatasync(out.fd()) == 0 && out.commit();
+        }
+    }
+    if (!written)
+        for (const clib::string& dir : made) ::rmdir(dir.c_str());
+    clear_cache(target.c_str(), true);
+    return written;
+}
+
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file) {
     if (!data || !file) return 0;
     const char* p = static_cast<const char*>(data);

@@ -145,6 +145,13 @@ std::uint32_t write_data(const char* name_or_path, const void* data, std::uint32
 // an empty one). True when the whole file was written; false for a null path, null data with a length,
 // or a failure (the old file stays).
 bool replace_file(const char* path, const void* data, std::uint32_t length);
+// Appends bytes to the file being made; false when they could not all be written.
+using part_writer = std::function<bool(const void* data, std::size_t length)>;
+// replace_file for data made in parts: fill writes the parts through the writer it is given and returns
+// true when the whole file was written; only then is it flushed to the device and renamed over path.
+// When fill (or the store) fails the old file stays, no temporary file is left, and the folders made
+// for the copy are removed again.
+bool replace_file_in_parts(const char* path, const std::function<bool(const part_writer&)>& fill);
 // Transfers in pieces of at most 1024 bytes, stopping at the first piece that moves nothing. Returns the
 // bytes moved; 0 for a null file or buffer.
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file);

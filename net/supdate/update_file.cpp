@@ -1,5 +1,8 @@
 #include "net/supdate/update_file.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,9 +89,53 @@ std::uint64_t payload_offset(const unsigned char* head, std::uint64_t have) {
     return std::uint64_t(container_head_size) + get_u32(head + 16) + 16;
 }
 
+namespace {
+
+// Bytes of unpacked data made and written at a time.
+constexpr std::size_t inflate_piece = 1 << 20;
+
+// A zlib stream unpacked piece by piece into the new copy, as the whole-buffer inflate would judge it:
+// the stream must end (its checksum matching) after exactly unpacked bytes. One byte of room past
+// unpacked tells a longer stream. Nothing is renamed into place unless the stream passes.
+bool inflate_to(const unsigned char* payload, std::uint32_t length, const char* target,
+                std::uint32_t unpacked) {
+    auto& mm = clib::memory_manager::shared();
+    auto* piece = static_cast<unsigned char*>(mm.get_memory(unsigned(inflate_piece + 1)));
+    if (!piece) return false;
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) {
+        mm.release_memory(piece);
+        return false;
+    }
+    s.next_in = const_cast<Bytef*>(payload);
+    s.avail_in = uInt(length);
+    const bool ok =
+        clib::file_util::replace_file_in_parts(target, [&](const clib::file_util::part_writer& write) {
+            for (;;) {
+                const std::uint64_t left = std::uint64_t(unpacked) - s.total_out;
+                s.next_out = piece;
+                s.avail_out = uInt(std::min<std::uint64_t>(inflate_piece, left + 1));
+                const uInt room = s.avail_out;
+                const int rc = inflate(&s, Z_NO_FLUSH);
+                const std::size_t made = room - s.avail_out;
+                if (made > left) return false;
+                if (made && !write(piece, made)) return false;
+                if (rc == Z_STREAM_END) return s.total_out == unpacked;
+                if (rc != Z_OK) return false;
+            }
+        });
+    inflateEnd(&s);
+    mm.release_memory(piece);
+    return ok;
+}
+
+}  // namespace
+
 bool file_uncompress(int type, const unsigned char* payload, std::uint32_t length, const char* target,
                      std::uint32_t unpacked) {
     if (unpacked == 0 || unpacked > clib::max_input_alloc) return false;
+    if (type == clib::scompress_type_zlib)
+        return payload && length && target && inflate_to(payload, length, target, unpacked);
     unsigned char* out = nullptr;
     std::size_t out_length = unpacked;
     bool ok = clib::data::decompress(type, payload, length, out, out_length) && out &&

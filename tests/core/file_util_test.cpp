@@ -319,6 +319,38 @@ TEST_F(file_util_test, failed_write_leaves_no_copy) {
     }
 }
 
+// The replace in parts: the parts make the file only when every one was written and the filler says so;
+// otherwise the old copy stays, no temporary file is left and folders made for it are gone again.
+TEST_F(file_util_test, replace_in_parts_stores_all_or_nothing) {
+    const std::string path = copy_path("parts/a/b/file");
+    const auto one = pattern_bytes(70000, 1), two = pattern_bytes(5, 2);
+    auto fill = [&](bool finish) {
+        return [&, finish](const fu::part_writer& write) {
+            return write(one.data(), one.size()) && write(two.data(), two.size()) && write(two.data(), 0) &&
+                   finish;
+        };
+    };
+    const auto folder = std::filesystem::path(path).parent_path();
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(fu::replace_file_in_parts(path.c_str(), fill(false)));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder.parent_path()));
+
+    ASSERT_TRUE(fu::replace_file_in_parts(path.c_str(), fill(true)));
+    auto whole = one;
+    whole.insert(whole.end(), two.begin(), two.end());
+    EXPECT_EQ(read_file(path), whole);
+
+    // A failure over an existing copy keeps it and the folders that were there.
+    EXPECT_FALSE(fu::replace_file_in_parts(path.c_str(), fill(false)));
+    EXPECT_EQ(read_file(path), whole);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    // Nothing written at all makes an empty file.
+    ASSERT_TRUE(fu::replace_file_in_parts(path.c_str(), [](const fu::part_writer&) { return true; }));
+    EXPECT_TRUE(read_file(path).empty());
+    EXPECT_FALSE(fu::replace_file_in_parts(nullptr, fill(true)));
+}
+
 // A write on a full disk is a failed write: the old copy stays and no temporary file is left, whether
 // the data is below a page or spans many.
 TEST_F(file_util_test, full_disk_write_fails_and_keeps_the_old_copy) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -205,6 +206,53 @@ TEST_F(update_container, a_resumed_record_keeps_its_checksum_and_a_discarded_one
     feed(good, 1000, good.size());
     EXPECT_TRUE(r->oncomplete());
     EXPECT_EQ(copy(), data);
+}
+
+// A zlib payload is unpacked piece by piece into the new copy; the verdict is the whole stream's: it
+// must end, its checksum matching, after exactly the stated size, and nothing else is left on disk.
+TEST_F(update_container, zlib_payloads_over_many_pieces_are_stored_whole_or_not_at_all) {
+    const std::string data = text(2600000) + std::string(300000, 'z');
+    clib::somem_stream packed;
+    ASSERT_TRUE(clib::data::zlib_compress(packed, data.data(), data.size()));
+    const std::string payload(reinterpret_cast<const char*>(packed.get_data()), packed.get_data_size());
+    const std::uint32_t size = std::uint32_t(data.size());
+    auto container = [&](const std::string& p, std::uint32_t unpacked) {
+        return supdate::write_container(name, p, clib::scompress_type_zlib, unpacked);
+    };
+    std::string bad_sum = payload;
+    bad_sum.back() = char(bad_sum.back() ^ 1);  // the stream's own checksum
+    std::string bad_middle = payload;
+    bad_middle[bad_middle.size() / 2] = char(bad_middle[bad_middle.size() / 2] ^ 0x40);
+    struct stream_case {
+        const char* what;
+        std::string container;
+        bool stored;
+    };
+    const stream_case cases[] = {
+        {"whole", container(payload, size), true},
+        {"bytes after the stream", container(payload + "tail", size), true},
+        {"stated size one less", container(payload, size - 1), false},
+        {"stated size one more", container(payload, size + 1), false},
+        {"stated size of one piece", container(payload, 1u << 20), false},
+        {"stream cut short", container(payload.substr(0, payload.size() - 5), size), false},
+        {"stream cut in the middle", container(payload.substr(0, payload.size() / 2), size), false},
+        {"checksum of the stream", container(bad_sum, size), false},
+        {"damage in the middle", container(bad_middle, size), false},
+    };
+    for (const stream_case& c : cases) {
+        put_copy(name, {'o', 'l', 'd'});
+        EXPECT_EQ(store(c.container), c.stored) << c.what;
+        EXPECT_TRUE(copy() == (c.stored ? data : std::string("old"))) << c.what;
+        auto folder = std::filesystem::path(copy_path(name)).parent_path();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.what;
+    }
+    // A failed file in a folder that did not exist leaves no folder behind.
+    const char* fresh = "new/folder/file.txt";
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(copy_path(fresh)).parent_path()));
+    EXPECT_FALSE(store(supdate::write_container(fresh, bad_sum, clib::scompress_type_zlib, size), fresh));
+    const auto folder = std::filesystem::path(copy_path(fresh)).parent_path();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder.parent_path()));
 }
 
 }  // namespace
