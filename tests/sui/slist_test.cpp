@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/engine/matrix.h"
 #include "sui/sbase_factory.h"
@@ -282,6 +283,57 @@ TEST_F(list_test, paging_motions_under_each_law_end_on_the_page) {
         EXPECT_EQ(l->get_real_distance(), (1 - int(r.page)) * 126) << r.law;
         EXPECT_EQ(l->get_cur_page(), r.page) << r.law;
     }
+}
+
+TEST_F(list_test, vertical_lists_and_grids_page_along_y) {
+    // A stacked list scrolling vertically: page size 3, items 40 high, gap 2, a pitch of 126.
+    auto l = make(40, 126);
+    l->set_direction_style(sui::sui_direction_vert);
+    l->set_scroll_axis(1);
+    l->set_offset(2, 2);
+    l->set_page_size(3);
+    std::vector<box*> items;
+    for (int i = 0; i < 9; ++i) items.push_back(put(*l, 40, 40));
+    l->set_cur_page(2);
+    EXPECT_EQ(l->get_real_distance(), -126);
+    draw(*l);
+    EXPECT_EQ(l->get_cur_page(), 2u);
+    EXPECT_EQ(items[3]->get_x(), 0);
+    EXPECT_EQ(items[3]->get_y(), 0) << "the fourth item opens page 2";
+    EXPECT_EQ(items[5]->get_y(), 84);
+    l->move_page_effect(3, 300);
+    ASSERT_TRUE(l->is_move());
+    tick.advance(150);
+    draw(*l);
+    EXPECT_EQ(l->get_real_distance(), -189);
+    tick.advance(150);
+    draw(*l);
+    EXPECT_FALSE(l->is_move());
+    EXPECT_EQ(l->get_cur_page(), 3u);
+    EXPECT_EQ(items[6]->get_y(), 0);
+    int x = 7, y = 7;
+    l->calc_page_offset(2, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, -126);
+
+    // A 2 x 2 grid filling columns top to bottom, paging downwards by two rows.
+    auto v = make<slistview>(60, 60);
+    v->set_rows_columns(2, 2);
+    v->set_direction_style(sui::sui_direction_vert);
+    v->set_scroll_axis(1);
+    std::vector<box*> cells;
+    for (int i = 0; i < 8; ++i) cells.push_back(put(*v, 30, 30));
+    draw(*v);
+    const int want[8][2] = {{0, 0}, {0, 30}, {30, 0}, {30, 30}, {0, 60}, {0, 90}, {30, 60}, {30, 90}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(cells[i]->get_x(), want[i][0]) << "cell " << i;
+        EXPECT_EQ(cells[i]->get_y(), want[i][1]) << "cell " << i;
+    }
+    v->set_cur_page(2);
+    EXPECT_EQ(v->get_real_distance(), -60);
+    draw(*v);
+    EXPECT_EQ(cells[4]->get_y(), 0);
+    EXPECT_EQ(v->get_cur_page(), 2u);
 }
 
 TEST_F(list_test, the_grid_puts_the_tenth_item_on_page_two_at_the_first_cell) {
