@@ -350,42 +350,45 @@ void sio_data::read_payload(double& out) const {
 
 bool sio_data::encode_into(somem_stream& m) const {
     using namespace sio_codec::direct;
-    switch (type) {
-        case SIO_BOOL:
+    // By the high nibble itself, so that the cases form one dense table; a type with other bits is
+    // none of them.
+    if (type & ~std::uint32_t(0xF0)) return false;
+    switch (type >> 4) {
+        case SIO_BOOL >> 4:
             return put_tag(m, std::uint8_t(value & 1));
-        case SIO_CHAR:
-        case SIO_UCHAR:
+        case SIO_CHAR >> 4:
+        case SIO_UCHAR >> 4:
             return put_form(m, std::uint8_t(type), std::uint8_t(value), 1);
-        case SIO_SHORT:
-        case SIO_USHORT:
+        case SIO_SHORT >> 4:
+        case SIO_USHORT >> 4:
             return put_form(m, std::uint8_t(type), std::uint16_t(value), 2);
-        case SIO_INT:
-        case SIO_UINT:
+        case SIO_INT >> 4:
+        case SIO_UINT >> 4:
             return put_form(m, std::uint8_t(type), std::uint32_t(value), 4);
-        case SIO_FLOAT:
+        case SIO_FLOAT >> 4:
             return put_fixed(m, SIO_FLOAT, lo_of(value), 4);
-        case SIO_DOUBLE:
+        case SIO_DOUBLE >> 4:
             return put_fixed(m, SIO_DOUBLE, value, 8);
-        case SIO_INT64:
-        case SIO_UINT64:
+        case SIO_INT64 >> 4:
+        case SIO_UINT64 >> 4:
             return put_form64(m, std::uint8_t(type), value);
-        case SIO_POINTER:
+        case SIO_POINTER >> 4:
             return put_form64(m, SIO_POINTER, address_cell(reinterpret_cast<void*>(std::uintptr_t(value))));
-        case SIO_STRING: {
+        case SIO_STRING >> 4: {
             const sio_string* s = reinterpret_cast<sio_string*>(std::uintptr_t(value));
             return s ? put_text(m, SIO_STRING, s->get_data(), s->get_length())
                      : put_text(m, SIO_STRING, nullptr, 0);
         }
-        case SIO_BYTES: {
+        case SIO_BYTES >> 4: {
             const sio_bytearray* a = reinterpret_cast<sio_bytearray*>(std::uintptr_t(value));
             return a ? put_text(m, SIO_BYTES, a->get_data(), a->get_size())
                      : put_text(m, SIO_BYTES, nullptr, 0);
         }
-        case SIO_MAP: {
+        case SIO_MAP >> 4: {
             sdata_map* map = get_map();
             return map && put_tag(m, SIO_MAP) && map->serializ(&m);
         }
-        case SIO_LIST: {
+        case SIO_LIST >> 4: {
             sio_list* list = get_list();
             return list && put_tag(m, SIO_LIST) && list->serializ(&m);
         }
