@@ -66,13 +66,17 @@ int resolve(lua_State* L, script_engine& engine, int height, const char* name) {
         log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
         return LUA_TNONE;
     }
+    script_name_cache& names = engine.callback_names();
     int count = 0;
-    const int* keys = engine.callback_names().parts(L, name, count);
+    const int* keys = names.parts(L, name, count);
     int type = LUA_TNONE;
-    if (keys)
+    if (keys) {
+        names.hold();
         type = resolve_keys(L, height, keys, count);
-    else if (resolve_text(L, name))
+        names.unhold();
+    } else if (resolve_text(L, name)) {
         type = lua_type(L, -1);
+    }
     if (type == LUA_TNONE) log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
     return type;
 }

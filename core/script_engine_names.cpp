@@ -46,9 +46,15 @@ script_name_cache::entry* script_name_cache::lookup(lua_State* L, const char* na
         }
         if (e.hash == hash && e.length == length && std::memcmp(e.name, name, length) == 0) return &e;
     }
+    if (!free_slot && holds_ > 0) return nullptr;
     entry fresh;
     if (!make(L, fresh, name, length, hash)) return nullptr;
-    entry& slot = free_slot ? *free_slot : slots_[hash % slot_count];
+    // Interning may run a collection, whose finalizers may call callbacks: the free slot may be taken.
+    entry& slot = free_slot && free_slot->count == 0 ? *free_slot : slots_[hash % slot_count];
+    if (slot.count != 0 && holds_ > 0) {
+        release(L, fresh);
+        return nullptr;
+    }
     release(L, slot);
     slot = fresh;
     return &slot;

@@ -32,6 +32,12 @@ public:
     // Drops every entry without touching a state (the state is closing or gone).
     void forget();
 
+    // While the cache is held (nested holds count), no entry is replaced, so the references handed out
+    // stay valid: a walk that runs a metamethod, which may call further callbacks, holds it. A name that
+    // would need a slot taken meanwhile is not kept.
+    void hold() { ++holds_; }
+    void unhold() { --holds_; }
+
 private:
     struct entry {
         std::size_t hash;
@@ -58,6 +64,7 @@ private:
     entry* lookup(lua_State* L, const char* name);
 
     lua_State* state_ = nullptr;
+    int holds_ = 0;
     std::array<entry, slot_count> slots_{};
     std::array<recent, recent_count> recent_{};
 };

@@ -19,6 +19,21 @@ int native_throwing(lua_State*) {
     throw std::runtime_error("deep");
 }
 
+// Calls the callbacks f_1 .. f_2000 (many more names than the cache keeps); pushes how many answered.
+int call_many(lua_State* L) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 1; i <= 2000; ++i) v.push_back("f_" + std::to_string(i));
+        return v;
+    }();
+    int answered = 0;
+    for (const std::string& name : names)
+        answered += clib::call_script_callback(name.c_str(), {}, clib::script_result_boolean,
+                                               clib::script_endings_plain);
+    lua_pushinteger(L, answered);
+    return 1;
+}
+
 // The game's engine "appclient_script" with a few script functions to call.
 class callback_test : public ::testing::Test, protected test_support::engine_restart {
 protected:
@@ -272,6 +287,25 @@ TEST_F(callback_test, many_names_reach_their_functions_and_keep_bounded_referenc
     const int next = luaL_ref(L, LUA_REGISTRYINDEX);
     EXPECT_LE(next, int(clib::script_name_cache::slot_count) + 16);
     luaL_unref(L, LUA_REGISTRYINDEX, next);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A metamethod met on the way may run callbacks of its own, which fill the cache with other names: the
+// walk that ran it goes on with its own keys.
+TEST_F(callback_test, callbacks_run_by_a_metamethod_during_the_walk_leave_its_keys_alone) {
+    lua_register(L, "call_many", call_many);
+    const char* code =
+        "for i = 1, 2000 do _G['f_' .. i] = function() return true end end"
+        "  proxy = setmetatable({}, {__index = function(t, k) answered = call_many()"
+        " return {f = function() got = 'reached ' .. k return true end} end})";
+    ASSERT_EQ(engine->run_data("nested", code, int(std::strlen(code))), 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(call_boolean("proxy.inner.f"));
+        EXPECT_EQ(got(), "reached inner");
+        lua_getglobal(L, "answered");
+        EXPECT_EQ(lua_tointeger(L, -1), 2000);
+        lua_pop(L, 1);
+    }
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
