@@ -139,6 +139,25 @@ TEST_F(carousel_test, flop_drags_page_by_steps_and_keep_the_remainder) {
     EXPECT_FLOAT_EQ(f->get_drag_sum(), 60);
     f->on_touch_canel(further);
 
+    // To the left: back to earlier items, the remainder kept; at the first item no step and the sum grows.
+    f->set_first(5);
+    ASSERT_TRUE(f->on_touch_begin(down));
+    auto left = touch(10);  // -40
+    EXPECT_TRUE(f->on_touch_move(left));
+    EXPECT_EQ(f->get_first(), 3);
+    EXPECT_FLOAT_EQ(f->get_drag_sum(), -10);
+    f->set_first(0);
+    auto more = touch(0);
+    EXPECT_FALSE(f->on_touch_move(more));
+    EXPECT_EQ(f->get_first(), 0);
+    EXPECT_FLOAT_EQ(f->get_drag_sum(), -20);
+    // The end goes to the touch child only: none here, so false, and the flop calls no end script.
+    ASSERT_EQ(run("ended = 0\nfunction flop_end(e) ended = ended + 1; return true end"), "");
+    f->set_script_end("flop_end");
+    EXPECT_FALSE(f->on_touch_end(more));
+    EXPECT_EQ(run("eq(ended, 0, 'end scripts')"), "");
+    f->set_first(9);
+
     // A smaller refill: first is brought back within the items at the next layout.
     clib::ref_ptr<sui::sbase> kept(items[0]);
     f->remove_all();

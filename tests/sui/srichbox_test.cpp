@@ -204,6 +204,44 @@ TEST_F(richbox_test, a_pull_past_the_end_is_eased_and_bounces_back_in_300_ms) {
     EXPECT_EQ(r->get_show_y(), -100);
 }
 
+TEST_F(richbox_test, a_cancel_releases_like_an_end_and_cancels_the_touched_piece) {
+    // A piece that takes touches and counts the cancels it hears.
+    struct piece : box {
+        int cancels = 0;
+        bool on_touch_begin(sui::touch_list& t) override { return check_touch(t); }
+        bool on_touch_canel(sui::touch_list&) override {
+            ++cancels;
+            return true;
+        }
+    };
+    auto r = make(100, 200);
+    auto* p = new piece();
+    p->place(0, 0, 100, 100)->set_touch_event(true);
+    ASSERT_TRUE(r->insert(p, false));
+    p->del_ref();
+    for (int i = 0; i < 2; ++i) put(*r, 100, 100);
+    draw(*r);
+    auto begin = at(50, 50);
+    ASSERT_TRUE(r->on_touch_begin(begin));
+    ASSERT_EQ(r->get_touch_child(), p);
+    EXPECT_TRUE(r->on_touch_canel(begin));
+    EXPECT_EQ(p->cancels, 1);
+    EXPECT_EQ(r->get_touch_child(), nullptr);
+
+    // A pull past the end that is cancelled bounces back as after a release.
+    auto low = at(50, 180);
+    ASSERT_TRUE(r->on_touch_begin(low));
+    auto up = at(50, 30);
+    r->on_touch_move(up);
+    ASSERT_EQ(r->get_real_distance(), -150);
+    EXPECT_TRUE(r->on_touch_canel(up));
+    EXPECT_FALSE(r->is_dragging());
+    EXPECT_TRUE(r->is_move());
+    tick.advance(300);
+    draw(*r);
+    EXPECT_EQ(r->get_real_distance(), -100);
+}
+
 TEST_F(richbox_test, a_release_after_a_timed_move_flings_from_the_last_move) {
     auto r = make(100, 200);
     for (int i = 0; i < 6; ++i) put(*r, 100, 100);  // 600 of content

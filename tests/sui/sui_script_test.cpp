@@ -215,4 +215,39 @@ TEST_F(ui_events, a_begin_hook_that_takes_the_touch_cancels_the_target_and_offer
     EXPECT_EQ(calls(), 1) << "and no widget was offered the touch";
 }
 
+TEST_F(ui_events, the_move_end_and_cancel_hooks_run_around_the_target) {
+    w->set_touch_event(true);
+    w->set_script_begin("ui.on");
+    w->set_script_move("record");
+    w->set_script_end("record");
+    w->set_script_canel("record");
+    w->place(0, 0, 100, 100);
+    w->show();
+    m.visit(0, 0, 1, 1, 1, false);
+    sui::touch_list at{{1, 5, 5}};
+    ASSERT_EQ(run("hooks = {}\n"
+                  "function hook(e) hooks[#hooks + 1] = e.type; return answer end\n"
+                  "answer = false"),
+              "");
+    m.set_event_script(nullptr, "hook", "hook", "hook");
+    ASSERT_TRUE(m.on_touch_begin(at));
+    // A move hook answering false: the target gets the move.
+    ASSERT_EQ(run("calls = 0"), "");
+    m.on_touch_move(at);
+    EXPECT_EQ(text("return last.type"), "move");
+    EXPECT_EQ(m.get_touch_target(), w);
+    // Answering true: the target is cancelled and nothing else hears the move.
+    ASSERT_EQ(run("answer = true; calls = 0"), "");
+    EXPECT_TRUE(m.on_touch_move(at));
+    EXPECT_EQ(text("return last.type"), "canel");
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(m.get_touch_target(), nullptr);
+    // The end hook runs after the target's end (none here) and its answer is the result.
+    ASSERT_EQ(run("answer = false"), "");
+    EXPECT_FALSE(m.on_touch_end(at));
+    ASSERT_EQ(run("answer = true"), "");
+    EXPECT_TRUE(m.on_touch_canel(at));
+    EXPECT_EQ(text("return table.concat(hooks, ',')"), "move,move,end,canel");
+}
+
 }  // namespace
