@@ -58,6 +58,8 @@ TEST_F(effects, each_kind_moves_its_values_with_the_clock_and_ends_on_the_goal) 
         {"move halfway", [](box& b) { b.move_to(-1, 100, 50, 1000); }, 500, 50, 25, 255, 1, true, false},
         {"move to the end", [](box& b) { b.move_to(-1, 100, 51, 1000); }, 1500, 100, 51, 255, 1, true, true},
         {"scale halfway", [](box& b) { b.scale(0, 1, 1, 3, 2, 1000); }, 500, 0, 0, 255, 2, true, false},
+        {"scale to the end", [](box& b) { b.scale(0, 1, 1, 0.3f, 2, 1000); }, 1500, 0, 0, 255, 0.3f, true,
+         true},
         {"hide waits", [](box& b) { b.hide(0, 1000); }, 999, 0, 0, 255, 1, true, false},
         {"hide", [](box& b) { b.hide(0, 1000); }, 1000, 0, 0, 255, 1, false, true},
         {"show at a place",
@@ -80,6 +82,9 @@ TEST_F(effects, each_kind_moves_its_values_with_the_clock_and_ends_on_the_goal) 
         EXPECT_EQ(b.get_y(), r.y);
         EXPECT_EQ(b.get_alpha(), r.alpha);
         EXPECT_FLOAT_EQ(b.get_scale_x(), r.scale_x);
+        if (r.done && r.scale_x != 1) {
+            EXPECT_FLOAT_EQ(b.get_scale_y(), 2) << "the goal, exactly";
+        }
         EXPECT_EQ(b.is_show(), r.shown);
         frame();  // a finished effect goes at the next update
         EXPECT_EQ(b.get_effects()->effect_count() == 0, r.done);

@@ -177,6 +177,26 @@ TEST_F(bar_test, the_thumb_follows_the_grabbing_touch_and_a_cancel_puts_it_back)
     EXPECT_TRUE(lit(150));  // the track bar draws its whole artwork
 }
 
+TEST_F(bar_test, the_track_runs_with_the_bar_and_leaves_when_removed) {
+    auto b = make<strackbar>(200, 10);
+    auto* thumb = (new box(&deaths))->place(0, 0, 20, 10);
+    b->set_track(thumb);
+    thumb->del_ref();
+    const int stops = thumb->stops, starts = thumb->starts;
+    b->stop_run();
+    EXPECT_EQ(thumb->stops, stops + 1);
+    b->start_run();
+    EXPECT_EQ(thumb->starts, starts + 1);
+    clib::ref_ptr<sui::sbase> keep(thumb);
+    b->remove_child(thumb);
+    EXPECT_EQ(b->get_track(), nullptr);
+    EXPECT_EQ(thumb->get_parent(), nullptr);
+    EXPECT_EQ(thumb->get_ref(), 1) << "only ours is left";
+    b->remove_child(thumb);  // not its child any more: nothing
+    b->change_value(50);     // no track to place
+    EXPECT_EQ(thumb->get_x(), 0);
+}
+
 TEST_F(bar_test, bars_from_records) {
     sui::sdata_trackbar rec(sui::sui_type_trackbar, nullptr);
     rec.width = 200;
