@@ -116,17 +116,22 @@ bool copy_file_to(std::FILE* in, const clib::string& target) {
 // The durable replace: the data goes into a temporary file with plain writes (a full disk or a size
 // limit is a failed call, never a signal as it would be through a mapping), is flushed to the device
 // once, and only then renamed over the target.
+// Writes length bytes at offset at of fd, going on after short writes; false when they cannot all be
+// written.
+bool pwrite_all(int fd, const char* data, std::size_t length, std::uint64_t at) {
+    for (std::size_t done = 0; done < length;) {
+        ssize_t n = ::pwrite(fd, data + done, length - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 bool write_durable(const clib::string& target, const char* data, std::uint32_t length) {
     temp_file out(target);
     if (out.fd() < 0) return false;
-    std::uint64_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(out.fd(), data + done, std::size_t(length - done), off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::uint64_t(n);
-    }
-    return ::fdatasync(out.fd()) == 0 && out.commit();
+    return pwrite_all(out.fd(), data, length, 0) && ::fdatasync(out.fd()) == 0 && out.commit();
 }
 
 // Removes the entries of a folder opened as dirfd; sub-folders are entered through their own
@@ -669,14 +674,8 @@ bool replace_file_in_parts(const char* path, const std::function<bool(const part
         if (out.fd() >= 0) {
             std::uint64_t at = 0;
             const part_writer write = [&](const void* data, std::size_t length) {
-                const char* p = static_cast<const char*>(data);
-                for (std::size_t done = 0; done < length;) {
-                    ssize_t n = ::pwrite(out.fd(), p + done, length - done, off_t(at));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) return false;
-                    done += std::size_t(n);
-                    at += std::uint64_t(n);
-                }
+                if (!pwrite_all(out.fd(), static_cast<const char*>(data), length, at)) return false;
+                at += length;
                 return true;
             };
             written = fill(write) && ::fdatasync(out.fd()) == 0 && out.commit();
