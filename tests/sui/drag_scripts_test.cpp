@@ -98,6 +98,16 @@ TEST_F(drag_scripts, targets_answer_by_script_keep_hover_and_hear_out_and_drop) 
     accept("b", true);
     touch(engine::touch_phase_moved, 26, 5);
     EXPECT_EQ(m.get_drag_target(), b);
+    // Letting the target go without telling it, then finding it again on the next move.
+    const int b_refs = b->get_ref();
+    clear_log();
+    m.clear_drag_enter_item();
+    EXPECT_EQ(m.get_drag_target(), nullptr);
+    EXPECT_EQ(b->get_ref(), b_refs - 1);
+    EXPECT_EQ(log(), "");
+    touch(engine::touch_phase_moved, 26, 6);
+    EXPECT_EQ(m.get_drag_target(), b);
+    EXPECT_EQ(log(), "") << "still hovered: accepted without asking the script";
 
     clear_log();
     touch(engine::touch_phase_ended, 26, 5);
