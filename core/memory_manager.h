@@ -4,7 +4,7 @@
 // or for a heap block its usable length plus the header size.
 //
 // Threading: the shared instance (memory_manager::shared(), built as memory_manager(6, true)) may be
-// used from any thread. A locked manager gives each thread a small cache of free blocks per class (one
+// used from any thread. A locked manager gives each thread a cache of free blocks per class (one
 // manager at a time per thread): a pooled get or release is a pop or push on that cache (inline), and the
 // cache is filled from, or drained into, the pools in batches under the mutex. The lock therefore covers a
 // batch, not each block; the blocks handed out are the same blocks from the same pools. Pool growth and
@@ -108,8 +108,10 @@ public:
     struct thread_cache {
         static constexpr unsigned classes = 8;
         // Blocks taken from a pool per refill, and drained back per overflow (the cache holds at most
-        // twice this many per class).
-        static constexpr unsigned batch = 32;
+        // twice this many per class: at most 512 x 504 bytes in all). Large enough that decoding and
+        // dropping a package body of a few hundred entries runs from the cache alone: a refill or drain
+        // walks its blocks one by one, and the walk over cold pool blocks is what it costs.
+        static constexpr unsigned batch = 256;
 
         std::uint64_t serial = 0;  // the owner's serial (0: none)
         memory_manager* owner = nullptr;
