@@ -13,16 +13,14 @@ constexpr std::size_t probe_count = 4;
 
 }  // namespace
 
-const int* script_name_cache::parts(lua_State* L, const char* name, int& count) {
+const int* script_name_cache::find(lua_State* L, const char* name, int& count) {
     if (L != state_) {
         forget();
         state_ = L;
     }
-    recent& r = recent_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recent_count];
-    entry* e = r.name == name && r.slot->count != 0 && std::strcmp(r.slot->name, name) == 0 ? r.slot
-                                                                                            : lookup(L, name);
+    entry* e = lookup(L, name);
     if (!e) return nullptr;
-    r = recent{name, e};
+    recent_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recent_count] = recent{name, e};
     count = e->count;
     return e->refs;
 }

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <lua.hpp>
 
 namespace clib {
@@ -27,7 +29,14 @@ public:
     // The registry references of the parts of name, in order, with their number in count; null when the
     // name is not kept. Made on first use: interning the parts may raise a memory error, like any push.
     // Leaves the stack as it found it.
-    const int* parts(lua_State* L, const char* name, int& count);
+    const int* parts(lua_State* L, const char* name, int& count) {
+        const recent& r = recent_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recent_count];
+        if (L == state_ && r.name == name && r.slot->count != 0 && std::strcmp(r.slot->name, name) == 0) {
+            count = r.slot->count;
+            return r.slot->refs;
+        }
+        return find(L, name, count);
+    }
 
     // Drops every entry without touching a state (the state is closing or gone).
     void forget();
@@ -60,6 +69,8 @@ private:
     };
     static constexpr std::size_t recent_count = 32;
 
+    // parts() past the address hint: finds or makes the slot and records the hint.
+    const int* find(lua_State* L, const char* name, int& count);
     // The slot holding name, made when absent; null when the name is not kept.
     entry* lookup(lua_State* L, const char* name);
 
