@@ -60,6 +60,8 @@ public:
         return true;
     }
 
+    // Walks the entries and what is nested in them, as sio_data::Debug; writes nothing.
+    std::size_t Debug() const;
     std::size_t get_size() const { return map_.size(); }
     container::const_iterator begin() const { return map_.begin(); }
     container::const_iterator end() const { return map_.end(); }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/limits.h"
 #include "core/math.h"
@@ -872,6 +875,58 @@ bool ssecurity::encrypt(ssecurity_type, char* src, unsigned len, char* dst, unsi
 bool ssecurity::decrypt(ssecurity_type kind, char* src, unsigned len, char* dst, unsigned& out_len,
                         const char* key) {
     return encrypt(kind, src, len, dst, out_len, key);
+}
+
+namespace {
+
+// One walk over nested containers without recursion (a hostile depth cannot exhaust the stack); each
+// container is entered once.
+std::size_t walk_values(const sio_data* first, const sdata_map* map, const sio_list* list) {
+    std::size_t walked = 0;
+    std::unordered_set<const void*> seen;
+    std::vector<std::pair<const sdata_map*, const sio_list*>> todo;
+    auto visit = [&](const sio_data& v) {
+        ++walked;
+        const void* held = nullptr;
+        if (v.type == SIO_MAP && v.get_map()) held = v.get_map();
+        if (v.type == SIO_LIST && v.get_list()) held = v.get_list();
+        if (!held || !seen.insert(held).second) return;
+        todo.emplace_back(v.type == SIO_MAP ? v.get_map() : nullptr,
+                          v.type == SIO_LIST ? v.get_list() : nullptr);
+    };
+    if (first) visit(*first);
+    if (map || list) {
+        seen.insert(map ? static_cast<const void*>(map) : static_cast<const void*>(list));
+        todo.emplace_back(map, list);
+    }
+    while (!todo.empty()) {
+        auto [m, l] = todo.back();
+        todo.pop_back();
+        if (m) {
+            for (const auto& entry : *m) {
+                visit(entry.first);
+                visit(entry.second);
+            }
+        }
+        if (l) {
+            for (const sio_data& v : *l) visit(v);
+        }
+    }
+    return walked;
+}
+
+}  // namespace
+
+std::size_t sio_data::Debug() const {
+    return walk_values(this, nullptr, nullptr);
+}
+
+std::size_t sdata_map::Debug() const {
+    return walk_values(nullptr, this, nullptr);
+}
+
+std::size_t sio_list::Debug() const {
+    return walk_values(nullptr, nullptr, this);
 }
 
 }  // namespace clib

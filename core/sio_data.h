@@ -216,6 +216,9 @@ public:
     // containers nest at most clib::max_decode_depth deep; an address is kept as a number. On failure
     // the value is SIO_BOOL false.
     bool unserializ(sistream* in);
+    // Walks the value and every map and list nested in it (a container met again is not walked twice,
+    // so a map holding itself ends); writes nothing. The number of values walked.
+    std::size_t Debug() const;
     // The same for a value whose bytes are in memory at p (not beyond end), decoded as a plain value
     // (maps and lists built in full, whatever class this is); p moves past the value. What the
     // containers decode their entries with.

@@ -41,6 +41,8 @@ public:
     // unserial over an encoded form in memory at p (not beyond end); p moves past the container.
     bool unserial_from(const unsigned char*& p, const unsigned char* end);
 
+    // Walks the values and what is nested in them, as sio_data::Debug; writes nothing.
+    std::size_t Debug() const;
     std::size_t get_size() const { return values_.size(); }
     // Inserts a copy before position index (later values move up), or appends when index is not below
     // the size. False only when memory runs out.

@@ -179,6 +179,40 @@ TEST(sio_containers, map_write_read_and_typed_reads) {
     EXPECT_EQ(m, nullptr);
 }
 
+// Debug walks every nested value once, enters a container met again only once (a map holding itself
+// ends) and needs no stack for depth.
+TEST(sio_containers, debug_walks_nested_values_once) {
+    clib::sdata_map* m = clib::sdata_map::create();
+    clib::sdata_map* inner = clib::sdata_map::create();
+    clib::sio_list* l = clib::sio_list::create();
+    inner->write(clib::sio_data("x"), clib::sio_data(3));
+    l->push(clib::sio_data(2));
+    l->push(clib::sio_data(inner));
+    m->write(clib::sio_data("a"), clib::sio_data(1));
+    m->write(clib::sio_data("l"), clib::sio_data(l));
+    m->write(clib::sio_data("self"), clib::sio_data(m));
+    EXPECT_EQ(m->Debug(), 10u);  // five pairs of key and value
+    EXPECT_EQ(clib::sio_data(m).Debug(), 11u);
+    EXPECT_EQ(l->Debug(), 4u);
+    EXPECT_EQ(clib::sio_data(7).Debug(), 1u);
+    m->write(clib::sio_data("self"), clib::sio_data(0));  // break the cycle before the references go
+    EXPECT_EQ(m->Debug(), 10u);
+
+    clib::sio_list* top = clib::sio_list::create();
+    clib::sio_list* at = top;
+    for (int depth = 0; depth < 5000; ++depth) {
+        clib::sio_list* next = clib::sio_list::create();
+        at->push(clib::sio_data(next));
+        next->del_ref();  // held by its parent alone
+        at = next;
+    }
+    EXPECT_EQ(top->Debug(), 5000u);
+    clib::sio_list::del(top);
+    clib::sio_list::del(l);
+    clib::sdata_map::del(inner);
+    clib::sdata_map::del(m);
+}
+
 TEST(sio_containers, list_insert_read_and_typed_reads) {
     clib::sio_list* l = clib::sio_list::create();
     l->push(clib::sio_data(1));
