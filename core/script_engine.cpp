@@ -280,23 +280,21 @@ int script_engine::call_tail_end(const char* object, const char* method, int n) 
     lua_insert(L, base + 1);  // the thread stays anchored below the call while it runs
     lua_xmove(L, co, n + 2);
     int status = 0;
+    bool thrown = false;
     try {
         status = lua_resume(co, n + 1);
     } catch (...) {
         // A native let an exception escape: the thread is left where it was and dropped.
-        lua_settop(L, base);
-        last_error_ = "native exception";
-        log::print_error("[dat]object %s, method %s, err %d, result %s, state %p, status %d, top %d ",
-                         object ? object : "", method ? method : "", LUA_ERRRUN, last_error_.c_str(),
-                         static_cast<void*>(L), LUA_ERRRUN, lua_gettop(L));
-        return LUA_ERRRUN;
+        status = LUA_ERRRUN;
+        thrown = true;
     }
     if (status > LUA_YIELD) {
-        last_error_ = script_error_text(co, -1);
+        last_error_ = thrown ? "native exception" : script_error_text(co, -1);
+        int thread_status = thrown ? LUA_ERRRUN : lua_status(co);
         lua_settop(L, base);
         log::print_error("[dat]object %s, method %s, err %d, result %s, state %p, status %d, top %d ",
                          object ? object : "", method ? method : "", status, last_error_.c_str(),
-                         static_cast<void*>(L), lua_status(co), lua_gettop(L));
+                         static_cast<void*>(L), thread_status, lua_gettop(L));
         return status;
     }
     lua_xmove(co, L, lua_gettop(co));  // the results (or the values of a yield)
