@@ -29,20 +29,28 @@ inline std::size_t env_size(const char* name, std::size_t fallback) {
     return std::size_t(v);
 }
 
-class recording_reporter : public benchmark::ConsoleReporter {
+// Records each benchmark's real time and hands every report on to the display reporter the flags ask
+// for (--benchmark_format, --benchmark_color), so the console shows what a plain run shows.
+class recording_reporter : public benchmark::BenchmarkReporter {
 public:
+    explicit recording_reporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        display_->ReportRuns(runs);
     }
+    void Finalize() override { display_->Finalize(); }
     std::map<std::string, double> times;
+
+private:
+    benchmark::BenchmarkReporter* display_;  // the library's own, alive for the whole process
 };
 
 inline int run_with_ratios(int argc, char** argv,
                            const std::vector<std::pair<std::string, std::string>>& pairs) {
     benchmark::Initialize(&argc, argv);
-    recording_reporter reporter;
+    recording_reporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [ours, baseline] : pairs) {
         auto a = reporter.times.find(ours), b = reporter.times.find(baseline);

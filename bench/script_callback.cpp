@@ -77,6 +77,7 @@ void bm_bare_pcall(benchmark::State& state) {
         dot = name.find('.', start);
         if (dot == std::string::npos) dot = name.size();
         lua_getfield(L, -1, name.substr(start, dot - start).c_str());
+        lua_remove(L, -2);  // the table walked through: the stack holds one value however long the name
     }
     if (!lua_isfunction(L, -1)) state.SkipWithError("the callback was not found");
     int fn = luaL_ref(L, LUA_REGISTRYINDEX);
