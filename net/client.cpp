@@ -271,10 +271,30 @@ void client::read_header() {
 }
 
 void client::read_next_header() {
-    asio::async_read(socket_, asio::buffer(header_read_, package_header_size),
-                     asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t) {
-                         handle_header(ec);
-                     }));
+    header_have_ = 0;
+    read_header_part();
+}
+
+// The header is read in parts as it arrives: its first byte starts the package's deadline, so a peer
+// that sends part of a header and stops is timed like one that stops inside a body.
+void client::read_header_part() {
+    socket_.async_read_some(
+        asio::buffer(header_read_ + header_have_, package_header_size - header_have_),
+        asio::bind_executor(strand_, [this](const boost::system::error_code& ec, std::size_t n) {
+            handle_header_part(ec, n);
+        }));
+}
+
+void client::handle_header_part(const boost::system::error_code& ec, std::size_t n) {
+    if (!ec) {
+        header_have_ += unsigned(n);
+        if (header_have_ < package_header_size) {
+            if (!package_timed_) start_package_deadline();
+            read_header_part();
+            return;
+        }
+    }
+    handle_header(ec);
 }
 
 void client::handle_header(const boost::system::error_code& ec) {
@@ -282,10 +302,12 @@ void client::handle_header(const boost::system::error_code& ec) {
     npackage_header* h = current_header_;
     if (ec || !h->serial(header_read_, package_header_size) || h->total_length > max_package_size ||
         h->total_length < package_header_size) {
+        cancel_package_deadline();
         finish_read(false);
         return;
     }
     std::uint32_t body = h->total_length - package_header_size;
+    if (body == 0) cancel_package_deadline();
     if (body == 0 && (h->message_id == heartbeat_ping || h->message_id == heartbeat_pong)) {
         if (h->message_id == heartbeat_ping) send_hurt_package(false);
         read_next_header();
@@ -293,6 +315,7 @@ void client::handle_header(const boost::system::error_code& ec) {
     }
     npackage* p = create_package();
     if (!p) {
+        cancel_package_deadline();
         finish_read(false);
         return;
     }
@@ -303,7 +326,8 @@ void client::handle_header(const boost::system::error_code& ec) {
     }
     receiving_ = p;
     body_left_ = body;
-    start_package_deadline();
+    // A header that came in parts has its deadline running since its first byte.
+    if (!package_timed_) start_package_deadline();
     read_body();
 }
 
@@ -356,27 +380,44 @@ void client::handle_body(const boost::system::error_code& ec, std::size_t n) {
     after_package(p);
 }
 
-// The deadline of the package being received: a body still incomplete when it passes ends the session
-// as a broken stream.
+// The deadline of the package being received: a header or body still incomplete when it passes ends
+// the session as a broken stream.
 void client::start_package_deadline() {
     const unsigned ms = package_deadline_.load();
     ++package_serial_;
     if (ms == 0) return;
+    package_timed_ = true;
     hold();
     package_timer_.expires_after(std::chrono::milliseconds(ms));
     package_timer_.async_wait(asio::bind_executor(
         strand_, [this, ms, serial = package_serial_](const boost::system::error_code& ec) {
-            if (!ec && receiving_ && serial == package_serial_ && !closed_.load()) {
-                log::print_error("[net] package %u incomplete after %u ms: session closed",
-                                 receiving_->get_header() ? receiving_->get_header()->message_id : 0u, ms);
-                error_bits_.fetch_or(session_error_read);
-                close();
-            }
-            drop();
+            package_deadline_passed(ec, ms, serial);
         }));
 }
 
+void client::package_deadline_passed(const boost::system::error_code& ec, unsigned ms, unsigned serial) {
+    // A cancelled wait, or one whose package has ended meanwhile, only gives its reference back.
+    if (!ec && serial == package_serial_) {
+        package_timed_ = false;
+        if (!closed_.load()) {
+            if (receiving_) {
+                log::print_error("[net] package %u incomplete after %u ms: session closed",
+                                 receiving_->get_header() ? receiving_->get_header()->message_id : 0u, ms);
+            } else {
+                log::print_error(
+                    "[net] package header incomplete after %u ms (%u of %u bytes): session closed", ms,
+                    header_have_, unsigned(package_header_size));
+            }
+            error_bits_.fetch_or(session_error_read);
+            close();
+        }
+    }
+    drop();
+}
+
 void client::cancel_package_deadline() {
+    if (!package_timed_) return;
+    package_timed_ = false;
     ++package_serial_;
     package_timer_.cancel();
 }

@@ -41,8 +41,8 @@ public:
     // Bytes of packages queued for writing that the session holds at most; a send past it refuses the
     // package and closes the session with error bit 1, as a failed write does.
     static constexpr std::uint64_t default_send_limit = 4ull * max_package_size;
-    // Milliseconds a package may take from its header to the last byte of its body; past it the session
-    // closes with error bit 2, as for a broken stream. 0 turns the deadline off.
+    // Milliseconds a package may take from its first byte (of the header) to the last byte of its body;
+    // past it the session closes with error bit 2, as for a broken stream. 0 turns the deadline off.
     static constexpr unsigned default_package_deadline_ms = 30000;
     // Bytes by which the room for a body being received grows at least (it grows with what arrived).
     static constexpr std::size_t body_step = 16 * 1024;
@@ -92,7 +92,7 @@ public:
     std::uint64_t get_receive_bytes();
     void set_receive_limit(std::uint64_t bytes);
     bool is_read_paused();
-    // The package deadline for packages whose header arrives from now on.
+    // The package deadline for packages whose first byte arrives from now on.
     void set_package_deadline(unsigned ms);
     // Bytes of packages queued for writing (not yet taken by the writer), and their bound.
     std::uint64_t get_send_bytes();
@@ -121,9 +121,12 @@ private:
     void read_body();
     void handle_body(const boost::system::error_code& ec, std::size_t n);
     void start_package_deadline();
+    void package_deadline_passed(const boost::system::error_code& ec, unsigned ms, unsigned serial);
     void cancel_package_deadline();
     void finish_read(bool ok);
     void read_next_header();
+    void read_header_part();
+    void handle_header_part(const boost::system::error_code& ec, std::size_t n);
     void after_package(npackage* p);
     void take_received(deque<npackage*>& out);
     void resume_read();
@@ -187,7 +190,9 @@ private:
     npackage_header* current_header_ = nullptr;
     npackage* receiving_ = nullptr;
     std::uint32_t body_left_ = 0;  // bytes of receiving_'s body still to come
+    unsigned header_have_ = 0;     // bytes of the header being read that have arrived
     unsigned package_serial_ = 0;  // tells a deadline that fires late from the current one
+    bool package_timed_ = false;   // the deadline of the package being read is running
     std::atomic<unsigned> package_deadline_{default_package_deadline_ms};
     unsigned char ping_count_ = 0;
 

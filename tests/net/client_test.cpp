@@ -1,8 +1,13 @@
 // test-labels: net threads
 // Our client session against the raw loopback peer: connecting, framing in both directions, the
-// heartbeat, time-outs, failures and reconnecting.
+// heartbeat, time-outs, the package deadline, failures and reconnecting.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/android/android_log.h"
 #include "tests/net/net_fixture.h"
 
 namespace {
@@ -402,6 +407,122 @@ TEST_F(client_test, a_package_the_socket_takes_in_part_goes_out_whole_before_tho
     EXPECT_EQ(got->body, (bytes{9, 9}));
     ASSERT_TRUE(pump_until([&] { return r.empties > empties; }));
     EXPECT_EQ(c->get_state(), clib::session_connected);
+}
+
+// A peer that sends part of a header and stops is closed once the package deadline, which runs from the
+// first byte, has passed: it cannot hold the session forever.
+TEST_F(client_test, part_of_a_header_then_silence_ends_the_session_at_the_deadline) {
+    platform::scoped_log_capture log;
+    for (std::size_t part : {1u, 4u, 7u}) {
+        SCOPED_TRACE(part);
+        peer::listener l;
+        recorder r;
+        auto c = make(r);
+        c->set_package_deadline(100);
+        peer::connection conn = open(c.get(), r, l);
+        const bytes wire = peer::frame(50, {1, 2, 3});
+        ASSERT_TRUE(conn.write_all(bytes(wire.begin(), wire.begin() + std::ptrdiff_t(part))));
+        ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+        EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "error 2", "close"}));
+        EXPECT_TRUE(r.packages.empty());
+        EXPECT_TRUE(conn.wait_closed());
+        EXPECT_TRUE(log.contains("[net] package header incomplete after 100 ms (" + std::to_string(part) +
+                                 " of 8 bytes): session closed"));
+    }
+}
+
+// Headers that arrive in parts within the deadline are read, a heartbeat among them; the deadline ends
+// with each header or body, so a line that then stays silent stays open.
+TEST_F(client_test, headers_in_parts_within_the_deadline_are_read_and_stop_their_deadline) {
+    peer::listener l;
+    recorder r;
+    auto c = make(r);
+    c->set_package_deadline(1000);
+    peer::connection conn = open(c.get(), r, l);
+    auto in_two = [&](const bytes& wire, std::size_t first) {
+        ASSERT_TRUE(conn.write_all(bytes(wire.begin(), wire.begin() + std::ptrdiff_t(first))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(conn.write_all(bytes(wire.begin() + std::ptrdiff_t(first), wire.end())));
+    };
+    in_two(peer::frame(0, {}), 4);
+    auto pong = conn.read_package();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->id, 1u);
+    in_two(peer::frame(60, {}), 3);
+    in_two(peer::frame(61, {7, 8}), 7);
+    in_two(peer::frame(62, {9}), 8);
+    ASSERT_TRUE(pump_until([&] { return r.packages.size() == 3; }));
+    EXPECT_EQ(r.packages[0].id, 60u);
+    EXPECT_EQ(r.packages[1].body, (bytes{7, 8}));
+    EXPECT_EQ(r.packages[2].body, bytes{9});
+    // Past the deadline of every package above: nothing is left running.
+    nettest::pump(
+        *manager, [] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection"}));
+    EXPECT_EQ(c->get_state(), clib::session_connected);
+}
+
+// Files the session on the net manager, but can hold the io thread inside the next event registration
+// that comes from it, until the test lets it go.
+class holding_manager : public clib::iclient_manager {
+public:
+    explicit holding_manager(clib::net_manager* m) : m_(m) {}
+    void add_client(clib::session* s) override { m_->add_client(s); }
+    void remove_client(unsigned key) override { m_->remove_client(key); }
+    bool add_event(clib::nevent* e) override {
+        if (std::this_thread::get_id() != main_) {
+            std::unique_lock<std::mutex> lock(lock_);
+            if (armed_) {
+                armed_ = false;
+                held_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return !held_; });
+            }
+        }
+        return m_->add_event(e);
+    }
+    void arm() {
+        std::lock_guard<std::mutex> lock(lock_);
+        armed_ = true;
+    }
+    bool wait_held() {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, peer::patience, [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(lock_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    clib::net_manager* m_;
+    std::thread::id main_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    bool held_ = false;
+};
+
+// A read error on the io thread and a write error on the main thread (a package past the send bound),
+// both before the close they cause has run: one error call with both bits, then the close.
+TEST_F(client_test, a_read_error_and_a_write_error_between_two_frames_arrive_as_bits_3) {
+    holding_manager holder(manager);
+    recorder r;
+    auto c =
+        ref_ptr<client>::adopt(new client(manager->get_service_pool()->get_service(), &holder, &r, nullptr));
+    c->set_send_limit(64);
+    peer::listener l;
+    peer::connection conn = open(c.get(), r, l);
+    holder.arm();
+    ASSERT_TRUE(conn.write_all(peer::frame(50, {}, 3)));  // a total length below the header's
+    ASSERT_TRUE(holder.wait_held());
+    EXPECT_FALSE(nettest::send(c.get(), 51, bytes(100)));
+    holder.release();
+    ASSERT_TRUE(pump_until([&] { return r.saw("close"); }));
+    EXPECT_EQ(r.others(), (std::vector<std::string>{"connection", "error 3", "close"}));
+    EXPECT_TRUE(conn.wait_closed());
+    ASSERT_TRUE(pump_until([&] { return manager->client_count() == 0; }));
 }
 
 }  // namespace
