@@ -48,6 +48,8 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
     write_text(game.assets / "config/init.config",
                "sapp.set_scene_size(320, 240)\n"
                "sapp.set_scene_scale(1, 1)\n"
+               "no_scene = table.concat({sapp.get_scene_size()}, ',') .. '/' .. "
+               "table.concat({sapp.get_scene_scale()}, ',')\n"
                "runs = 0\n");
     write_text(game.assets / "logic/e.sdt", "runs = runs + 1\n");
     game.install();
@@ -144,6 +146,23 @@ TEST(startup, modules_progress_view_restart_and_ui_placement) {
     application::onzip_set_process(2.5f);
     ASSERT_TRUE(app::renderer_frame());
     EXPECT_EQ(app::progress_label_widget(), nullptr);
+
+    // The display from the scripts: the view's frame, and the root scene's size and scale (0 and 0 before
+    // the scene existed, while "config/init.config" ran).
+    EXPECT_EQ(app_script_text("return no_scene"), "0,0/0,0");
+    const char* display =
+        "return table.concat({sapp.get_screen_size()}, ',') .. '/' .. "
+        "table.concat({sapp.get_scene_size()}, ',') .. '/' .. "
+        "table.concat({sapp.get_scene_scale()}, ',')";
+    EXPECT_EQ(app_script_text(display), "320,240/320,240/1,1");
+    app_script_text("sapp.set_scene_size(300, 200) sapp.set_scene_scale(0.5, 2)");
+    EXPECT_EQ(app_script_text(display), "320,240/300,200/0.5,2");
+    app_script_text("sapp.set_scene_size(320, 240) sapp.set_scene_scale(1, 1)");
+    for (const char* name : {"get_screen_size", "get_scene_size", "get_scene_scale"}) {
+        std::string call = std::string("return select(2, pcall(sapp.") + name + ", 1))";
+        EXPECT_EQ(app_script_text(call.c_str()),
+                  std::string("Error in sapp.") + name + " expected 0..0 args, got 1");
+    }
 }
 
 }  // namespace

@@ -162,6 +162,61 @@ TEST_F(widgets_binding_test, a_colour_change_shows_next_frame_and_a_clear_outlin
     }
 }
 
+// The label's scissor switch, and the glyph cache's default font and keep time as smanager sets them:
+// the font the glyphs are really rendered in, what a font-file name draws, and when an atlas nothing
+// uses any more is let go.
+TEST_F(widgets_binding_test, scissor_switch_default_font_and_glyph_keep_time_from_lua) {
+    sui::font_resources_manager& cache = sui::font_resources_manager::get_instance();
+    const unsigned keep = cache.keep_time;
+    const std::string font = cache.default_font_name.c_str();
+    const rgba green{0, 255, 0, 255}, clear{0, 0, 0, 0};
+    glyphs.value = 255;
+    // "A" covers x 10..19 and "B" 20..29 in rows 18..29 of the 20 x 20 box the text gives.
+    ASSERT_EQ(run("smanager.set_default_font_name('serif') smanager.set_default_font_name(nil) "
+                  "smanager.set_font_lazy_destroy_time(2000) "
+                  "l = slabel.create_slabel() l:set_position(10, 10) l:set_text_utf8('AB') "
+                  "l:set_font_color(0xFF00FF00)"),
+              "");
+    sui::slabel* l = global<sui::slabel>("l");
+    ASSERT_NE(l, nullptr);
+    l->engine::node::set_parent(scene.root());
+    draw(l);
+    EXPECT_EQ(glyphs.last_font, "serif") << "the glyphs are rendered in the default font, nil kept it";
+    EXPECT_EQ(ctx.pixel(14, 24), green);
+    EXPECT_EQ(ctx.pixel(24, 24), green);
+    ASSERT_EQ(run("l:set_width_height(10, 20)"), "");
+    draw(l);
+    EXPECT_EQ(ctx.pixel(14, 24), green);
+    EXPECT_EQ(ctx.pixel(24, 24), clear) << "clipped to the box";
+    ASSERT_EQ(run("l:set_is_need_scissor(false)"), "");
+    draw(l);
+    EXPECT_EQ(ctx.pixel(24, 24), green) << "no scissor: the rest of the text shows";
+    ASSERT_EQ(run("l:set_is_need_scissor(true)"), "");
+    draw(l);
+    EXPECT_EQ(ctx.pixel(24, 24), clear);
+
+    // A font file is never rendered: with its name as the default, new glyphs draw nothing.
+    ASSERT_EQ(run("smanager.set_default_font_name('fonts/a.ttf') l:set_text_utf8('CD')"), "");
+    draw(l);
+    EXPECT_EQ(ctx.pixel(14, 24), clear);
+
+    // The atlas of "A" and "B", once the label has let go of it, is kept 2000 ms, not the 15000 before.
+    l->engine::node::set_parent(nullptr);
+    ASSERT_EQ(run("l = nil"), "");
+    collect();
+    sui::sui_release_manager::get_instance().clear();
+    ASSERT_EQ(cache.get_atlases().size(), 1u);
+    EXPECT_EQ(cache.get_atlases().begin()->first->get_ref(), 1);
+    const unsigned t0 = 3000000000u;
+    cache.update(t0);
+    cache.update(t0 + 1500);
+    EXPECT_EQ(cache.get_atlases().size(), 1u);
+    cache.update(t0 + 2000);
+    EXPECT_EQ(cache.get_atlases().size(), 0u);
+    cache.keep_time = keep;
+    cache.default_font_name = font.c_str();
+}
+
 TEST_F(widgets_binding_test, image_sizes_rectangles_and_files) {
     put_asset("img/q.png", texture_test::png_bytes(0, 64, 32));
     textures.set_lazy(false);

@@ -57,6 +57,8 @@ public final class BridgeTest {
                 "sapp.set_script_function_wx_share_result('bridge.on_share')",
                 "s_system.set_reach_internet_script('bridge.on_network')",
                 "function bridge.on_platform(a, b, s1, s2, s3)",
+                "  if s1 == 'reach' then sapp.exec_java_event(a, tostring(s_system.get_reach_internet())) "
+                        + "return true end",
                 "  sapp.exec_java_event(a + b, s1 .. '|' .. s2 .. '|' .. s3) return true end",
                 "function bridge.on_share(code) sapp.exec_java_event(1000 + code, 'share') end",
                 "function bridge.on_network(status) sapp.exec_java_event(2000 + status, 'network') end",
@@ -157,6 +159,17 @@ public final class BridgeTest {
         EngineHelper.javaCallEvent(2, 2, "\u4E2D\u6587", "\uD83D\uDE00", "\uD800x");
         check(GameActivity.calls().equals(List.of("execEvent(4,\u4E2D\u6587|\uD83D\uDE00|?x)")),
                 "Chinese, a surrogate pair and a lone surrogate cross both ways: " + GameActivity.calls());
+
+        // The network type the activity answers, as the scripts read it: -1 none (0), 0 Wi-Fi (1), 1 mobile
+        // (2); any other answer above 1 counts as none, any below -1 as mobile.
+        int[][] answers = {{-1, 0}, {0, 1}, {1, 2}, {2, 0}, {5, 0}, {-2, 2}, {Integer.MIN_VALUE, 2}};
+        for (int[] answer : answers) {
+            GameActivity.clearCalls();
+            GameActivity.network = answer[0];
+            EngineHelper.javaCallEvent(50, 0, "reach", "-", "-");
+            check(GameActivity.calls().equals(List.of("get_network()", "execEvent(50," + answer[1] + ")")),
+                    "get_network answering " + answer[0] + " reads as " + answer[1] + ": " + GameActivity.calls());
+        }
 
         GameActivity.clearCalls();
         NetworkReceiver.nativeNetworkChange(0);

@@ -1,9 +1,11 @@
 // test-labels: net threads
 // Our server accepting raw loopback clients: filing, connection events before packages, the heartbeat,
-// disconnects and the dispatching handler's time-out.
+// disconnects, failed accepts and their back-off, and the dispatching handler's time-out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <mutex>
 
 #include "core/memory_manager.h"
 #include "net/client.h"
@@ -191,6 +193,71 @@ TEST_F(server_test, a_body_in_many_small_parts_is_read_whole) {
         ASSERT_TRUE(c.write_all(bytes(wire.begin() + at, wire.begin() + std::min(wire.size(), at + 7000))));
     ASSERT_TRUE(pump_until([&] { return h.count("receive 150") == 1; }));
     EXPECT_EQ(h.log.begin()->second, (std::vector<std::string>{"connection", "receive 150"}));
+}
+
+// Every accept fails: the first failure in a row accepts again at once, later ones wait 10 ms, doubling;
+// once sessions can be made again the next accept takes the waiting client, and a failure after it
+// starts the back-off anew.
+TEST_F(server_test, failed_accepts_back_off_and_accepting_goes_on) {
+    using clock = std::chrono::steady_clock;
+    struct failing_accepts : clib::sample_factory {
+        clib::client* create_client(clib::service_wrap* io, clib::iclient_manager* m, clib::ihandle* h,
+                                    clib::ifactory* f) override {
+            clib::client* c = sample_factory::create_client(io, m, h, f);
+            std::lock_guard<std::mutex> lock(guard);
+            asked.push_back(clock::now());
+            if (failing && c) {
+                boost::system::error_code ec;
+                c->socket().open(boost::asio::ip::tcp::v4(), ec);
+            }
+            return c;
+        }
+        std::size_t count() {
+            std::lock_guard<std::mutex> lock(guard);
+            return asked.size();
+        }
+        std::vector<clock::time_point> times() {
+            std::lock_guard<std::mutex> lock(guard);
+            return asked;
+        }
+        void fail(bool on) {
+            std::lock_guard<std::mutex> lock(guard);
+            failing = on;
+        }
+        std::mutex guard;
+        std::vector<clock::time_point> asked;
+        bool failing = true;
+    };
+    auto f = ref_ptr<failing_accepts>::adopt(new failing_accepts);
+    per_session h;
+    auto s = ref_ptr<server>::adopt(manager->create_server("127.0.0.1", "0", &h, f.get()));
+    ASSERT_TRUE(s);
+    auto gap_ms = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    };
+    // Attempts 0 and 1 fail back to back; then waits of 10, 20, 40 and 80 ms at least.
+    ASSERT_TRUE(pump_until([&] { return f->count() >= 6; }));
+    std::vector<clock::time_point> t = f->times();
+    const long waits[] = {10, 20, 40, 80};
+    for (std::size_t i = 0; i < std::size(waits); ++i)
+        EXPECT_GE(gap_ms(t[i + 1], t[i + 2]), waits[i]) << "before attempt " << i + 2;
+
+    f->fail(false);
+    peer::connection c = peer::connection::dial(s->local_endpoint().port());
+    ASSERT_TRUE(c.valid());
+    ASSERT_TRUE(c.write_package(150, {1}));
+    ASSERT_TRUE(pump_until([&] { return h.count("receive 150") == 1; }));
+    EXPECT_EQ(h.log.begin()->second, (std::vector<std::string>{"connection", "receive 150"}));
+
+    // The success cleared the count: after the next accepted client, three failures take about 10 ms,
+    // where the count kept from before would wait 640 ms and then 1 s.
+    f->fail(true);
+    const std::size_t before = f->count();
+    const clock::time_point start = clock::now();
+    peer::connection second = peer::connection::dial(s->local_endpoint().port());
+    ASSERT_TRUE(second.valid());
+    ASSERT_TRUE(pump_until([&] { return f->count() >= before + 3; }));
+    EXPECT_LT(gap_ms(start, f->times()[before + 2]), 1200);
 }
 
 class echo_module : public clib::nmodule {
