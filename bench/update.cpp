@@ -2,14 +2,17 @@
 // BM_update: the updater asks the sample update server (same process, loopback) for a zlib-compressed
 // file, receives it in pieces, checks it, unpacks it and stores it under its hashed write path.
 // BM_file_copy: the 20 MiB file copied to another file with plain reads and writes, then made durable
-// with fdatasync as the updater makes its stored files. The "ratio" line
-// is the update's time over the copy's.
+// with fdatasync as the updater makes its stored files.
+// BM_inflate_file: the update's zlib payload unpacked with zlib alone into a file, then made durable
+// with fdatasync: the floor of the update's own work. The "ratio" lines are the update's time over each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "bench/ratio.h"
 #include "core/data.h"
 #include "core/file_util.h"
+#include "core/mem_stream.h"
 #include "core/singleton.h"
 #include "core/task.h"
 #include "net/supdate/update_manager.h"
@@ -61,6 +65,9 @@ struct setting {
         std::FILE* f = std::fopen(source.c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
+        clib::somem_stream packed;
+        if (!clib::data::zlib_compress(packed, data.data(), data.size())) std::abort();
+        payload.assign(reinterpret_cast<const char*>(packed.get_data()), packed.get_data_size());
     }
     ~setting() {
         supdate::net_handler::instance().disconnect();
@@ -74,7 +81,7 @@ struct setting {
         clib::singleton<clib::taskmanager>::get_instance().onupdate(0);
     }
 
-    std::string root, source, data;
+    std::string root, source, data, payload;
     clib::net_manager* manager = nullptr;
     update_tool::update_server server;
 };
@@ -119,11 +126,44 @@ void BM_file_copy(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file_size));
 }
 
+void BM_inflate_file(benchmark::State& state) {
+    setting& s = the_setting();
+    const std::string target = s.root + "inflated.bin";
+    std::string buffer(256 * 1024, '\0');
+    std::size_t total = 0;
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        z_stream z{};
+        if (!out || inflateInit(&z) != Z_OK) std::abort();
+        z.next_in = reinterpret_cast<Bytef*>(s.payload.data());
+        z.avail_in = uInt(s.payload.size());
+        int rc = Z_OK;
+        total = 0;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            const std::size_t made = buffer.size() - z.avail_out;
+            std::fwrite(buffer.data(), 1, made, out);
+            total += made;
+        }
+        inflateEnd(&z);
+        std::fflush(out);
+        ::fdatasync(fileno(out));
+        std::fclose(out);
+    }
+    if (total != file_size) state.SkipWithError("payload not unpacked whole");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file_size));
+}
+
 BENCHMARK(BM_update)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_file_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_inflate_file)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"BM_update/real_time", "BM_file_copy/real_time"}});
+    return bench::run_with_ratios(argc, argv,
+                                  {{"BM_update/real_time", "BM_file_copy/real_time"},
+                                   {"BM_update/real_time", "BM_inflate_file/real_time"}});
 }

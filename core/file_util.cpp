@@ -656,35 +656,69 @@ bool replace_file(const char* path, const void* data, std::uint32_t length) {
 
 bool replace_file_in_parts(const char* path, const std::function<bool(const part_writer&)>& fill) {
     if (!path || !fill) return false;
-    const clib::string target(path);
+    part_replacement copy(path);
+    const part_writer write = [&copy](const void* data, std::size_t length) {
+        return copy.write(data, length);
+    };
+    return copy.ok() && fill(write) && copy.commit();
+}
+
+part_replacement::part_replacement(const char* path) {
+    if (!path) return;
+    target_ = path;
     // The folders that do not exist yet, deepest first.
-    clib::vector<clib::string> made;
-    for (clib::string dir = target;;) {
+    for (clib::string dir = target_;;) {
         const std::size_t slash = dir.find_last_of('/');
         if (slash == clib::string::npos || slash == 0) break;
         dir.resize(slash);
         struct stat st;
         if (::stat(dir.c_str(), &st) == 0) break;
-        made.push_back(dir);
+        made_.push_back(dir);
     }
-    mkfiledir(target.c_str(), true);
-    bool written = false;
-    {
-        temp_file out(target);
-        if (out.fd() >= 0) {
-            std::uint64_t at = 0;
-            const part_writer write = [&](const void* data, std::size_t length) {
-                if (!pwrite_all(out.fd(), static_cast<const char*>(data), length, at)) return false;
-                at += length;
-                return true;
-            };
-            written = fill(write) && ::fdatasync(out.fd()) == 0 && out.commit();
-        }
+    mkfiledir(target_.c_str(), true);
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    created_ = fd_ >= 0;
+    if (created_)
+        ::fchmod(fd_, 0660);
+    else
+        discard();
+}
+
+part_replacement::~part_replacement() {
+    if (created_ || !made_.empty()) discard();
+}
+
+bool part_replacement::write(const void* data, std::size_t length) {
+    if (!ok()) return false;
+    if (!pwrite_all(fd_, static_cast<const char*>(data), length, at_)) {
+        failed_ = true;
+        return false;
     }
-    if (!written)
-        for (const clib::string& dir : made) ::rmdir(dir.c_str());
-    clear_cache(target.c_str(), true);
-    return written;
+    at_ += length;
+    return true;
+}
+
+bool part_replacement::commit() {
+    bool written = ok() && ::fdatasync(fd_) == 0;
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) written = false;
+    if (written && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+        created_ = false;
+        made_.clear();
+        clear_cache(target_.c_str(), true);
+        return true;
+    }
+    discard();
+    return false;
+}
+
+void part_replacement::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (created_) ::unlink(temp_.c_str());
+    created_ = false;
+    for (const clib::string& dir : made_) ::rmdir(dir.c_str());
+    made_.clear();
+    if (!target_.empty()) clear_cache(target_.c_str(), true);
 }
 
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file) {

@@ -152,6 +152,39 @@ using part_writer = std::function<bool(const void* data, std::size_t length)>;
 // When fill (or the store) fails the old file stays, no temporary file is left, and the folders made
 // for the copy are removed again.
 bool replace_file_in_parts(const char* path, const std::function<bool(const part_writer&)>& fill);
+
+// A new copy of a real path written in parts over any length of time, replace_file_in_parts spread
+// over calls: the folders of the path are made and a temporary file is opened beside it; write appends,
+// commit flushes the file to the device and renames it over the path. The old file stays until the
+// commit; a replacement destroyed without a commit, or whose commit fails, removes its temporary file
+// and the folders made for it.
+// Threading: one thread at a time; its file operations run on the thread that calls them.
+class part_replacement {
+public:
+    // Nothing is made for a null path (ok() is then false).
+    explicit part_replacement(const char* path);
+    ~part_replacement();
+    part_replacement(const part_replacement&) = delete;
+    part_replacement& operator=(const part_replacement&) = delete;
+
+    // True while the temporary file is open and every write so far went through.
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    // Appends the bytes; false (and the copy can no longer be committed) when they cannot all be written.
+    bool write(const void* data, std::size_t length);
+    // Flushes and renames the copy over the path; true when the path now holds exactly what was written.
+    bool commit();
+
+private:
+    void discard();
+
+    clib::string target_;
+    clib::string temp_;
+    clib::vector<clib::string> made_;  // folders made for the copy, deepest first
+    std::uint64_t at_ = 0;
+    int fd_ = -1;
+    bool created_ = false;  // the temporary file exists and is not renamed yet
+    bool failed_ = false;
+};
 // Transfers in pieces of at most 1024 bytes, stopping at the first piece that moves nothing. Returns the
 // bytes moved; 0 for a null file or buffer.
 std::uint32_t write_data(const void* data, std::uint32_t length, std::FILE* file);

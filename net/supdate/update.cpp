@@ -6,6 +6,8 @@
 #include "core/file_util.h"
 #include "core/math.h"
 #include "core/script_engine_callback.h"
+#include "core/singleton.h"
+#include "core/task.h"
 #include "core/time_ex.h"
 #include "net/supdate/net_update.h"
 #include "net/supdate/update_file.h"
@@ -27,6 +29,20 @@ bool reserve(clib::smem_stream* data, std::uint64_t need, std::uint64_t limit) {
 bool is_sui(const char* fn) {
     return fn && std::strcmp(fn, sui_tag) == 0;
 }
+
+// Queues work for the task worker, which runs it after everything queued before; false when it
+// cannot be queued.
+template <class F>
+bool on_worker(F work) {
+    auto t = clib::ref_ptr<clib::task>::adopt(new clib::task(nullptr, [work = std::move(work)](clib::task*) {
+        work();
+        return true;
+    }));
+    return t && clib::singleton<clib::taskmanager>::get_instance().add_task(t.get());
+}
+
+// unpack_through once the head showed a payload that is not unpacked as it arrives.
+constexpr std::uint64_t not_unpacked = ~std::uint64_t(0);
 
 }  // namespace
 
@@ -88,6 +104,7 @@ void speed_statistics::clear() {
 update::update(int op_type) : op_type(op_type) {}
 
 update::~update() {
+    drop_unpacking();
     clib::smem_stream::remove(data);
 }
 
@@ -133,6 +150,7 @@ void update::ondata(unsigned length, const unsigned char* bytes, const char* pro
     v_info.add_bytes(length);
     received += length;
     advance_crc();
+    advance_unpacking();
     report_progress(progress, path.c_str(), received, size);
 }
 
@@ -144,7 +162,47 @@ void update::advance_crc() {
     crc_through = received;
 }
 
+void update::advance_unpacking() {
+    if (unpack_through == not_unpacked) return;
+    const unsigned char* bytes = data->get_data();
+    const std::uint64_t from = payload_offset(bytes, received);
+    if (from == 0 || received < from) return;
+    if (!unpacking) {
+        const std::uint32_t unpacked = zlib_unpacked_size(bytes, received, key.c_str());
+        if (unpacked == 0) {
+            unpack_through = not_unpacked;
+            return;
+        }
+        clib::string target;
+        clib::file_util::get_write_path(path.c_str(), target);
+        unpacking = clib::ref_ptr<payload_unpacker>::adopt(new payload_unpacker(target.c_str(), unpacked));
+        unpack_through = from;
+    }
+    if (received <= unpack_through) return;
+    // The worker gets a copy of the new bytes: the stream may move while it grows.
+    const std::uint64_t at = unpack_through - from;
+    clib::vector<unsigned char> piece(bytes + unpack_through, bytes + received);
+    clib::ref_ptr<payload_unpacker> to(unpacking);
+    if (!on_worker([to, at, piece = std::move(piece)] { to->feed(at, piece.data(), piece.size()); })) {
+        // The check then unpacks the whole payload itself.
+        drop_unpacking();
+        unpack_through = not_unpacked;
+        return;
+    }
+    unpack_through = received;
+}
+
+void update::drop_unpacking() {
+    if (!unpacking) return;
+    // At once, so that a new copy made afterwards cannot meet this one's files; pieces still queued for
+    // it then touch nothing.
+    unpacking->drop();
+    unpacking.reset();
+}
+
 void update::discard_data() {
+    drop_unpacking();
+    unpack_through = 0;
     clib::smem_stream::remove(data);
     received = 0;
     overrun = false;
@@ -181,6 +239,15 @@ float update::calc_speed() {
 }
 
 bool update::oncomplete() {
+    const bool stored = check_and_store();
+    // A copy that was not stored goes now, before the failure is reported. Run on the task worker, the
+    // check comes after every piece; run elsewhere, it may overtake pieces still queued, and then
+    // unpacks the payload itself.
+    if (unpacking) unpacking->drop();
+    return stored;
+}
+
+bool update::check_and_store() {
     if (!data || received == 0 || overrun || received != size || data->get_data_size() != size) return false;
     clib::string target;
     clib::file_util::get_write_path(path.c_str(), target);
@@ -188,7 +255,7 @@ bool update::oncomplete() {
     // summed (or refused) by the check itself.
     if (crc_through == received)
         return file_analysis(data->get_data(), data->get_data_size(), target.c_str(), key.c_str(),
-                             payload_crc);
+                             payload_crc, unpacking.get());
     return file_analysis(data, target.c_str(), key.c_str());
 }
 

@@ -9,7 +9,9 @@
 // downloader (supdate::set_ui_downloader) before any script.
 //
 // Threading: the main thread, except oncomplete, which the task worker runs while the record is under
-// verification; the main thread then touches only the record's flags and lists, never its data.
+// verification; the main thread then touches only the record's flags and lists, never its data. A zlib
+// payload is unpacked into the new copy on the task worker as its pieces arrive: the main thread hands
+// each piece over as a task of its own, so the worker unpacks the pieces, then runs the check, in order.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "core/mem_stream.h"
 #include "core/memory_allocator.h"
 #include "core/object.h"
+#include "net/supdate/update_file.h"
 
 namespace supdate {
 
@@ -89,10 +92,10 @@ public:
     // The server announced the file: keeps the size, makes the data stream when there is none (it grows
     // as bytes arrive, never beyond the size), reports progress.
     void onstart(unsigned size, const char* progress);
-    // Appends a piece, carries the payload's CRC-32 over its payload bytes and reports progress. Bytes
-    // past the announced size fail the file.
+    // Appends a piece, carries the payload's CRC-32 over its payload bytes, hands a zlib payload's new
+    // bytes to the unpacking and reports progress. Bytes past the announced size fail the file.
     void ondata(unsigned length, const unsigned char* bytes, const char* progress);
-    // Drops the received bytes so that the next start asks from byte 0.
+    // Drops the received bytes (and the copy being unpacked) so that the next start asks from byte 0.
     void discard_data();
     // Tells every group that lists the record (reports are made after all groups have been updated)
     // and empties the group list.
@@ -123,9 +126,17 @@ public:
     // the check after the last piece does not read the whole payload again.
     std::uint32_t payload_crc = 0;
     std::uint64_t crc_through = 0;
+    // The new copy of a zlib payload, unpacked on the task worker as the pieces arrive (null until the
+    // head has come and shown a zlib payload for this name), and the container offset handed to it.
+    clib::ref_ptr<payload_unpacker> unpacking;
+    std::uint64_t unpack_through = 0;
 
 private:
+    bool check_and_store();
     void advance_crc();
+    void advance_unpacking();
+    // Drops the copy being unpacked and forgets it.
+    void drop_unpacking();
 };
 
 class auto_update : public update {

@@ -49,9 +49,10 @@ bool file_analysis(clib::smem_stream* container, const char* target, const char*
 
 namespace {
 
-// The checks in their order, then the store; payload_crc is the payload's CRC-32 when it is known.
+// The checks in their order, then the store; payload_crc is the payload's CRC-32 when it is known, and
+// unpacking the copy made while the pieces came, when there is one.
 bool analyse(const unsigned char* data, std::uint64_t size, const char* target, const char* key,
-             const std::uint32_t* payload_crc) {
+             const std::uint32_t* payload_crc, payload_unpacker* unpacking) {
     if (!data || size <= 5 || !target) return false;
     if (data[0] != 0 || data[1] != 0) return false;
     if (size <= container_min_size) return false;
@@ -70,18 +71,20 @@ bool analyse(const unsigned char* data, std::uint64_t size, const char* target, 
         if (data[15] != 0) return false;
         return write_all(target, payload, std::uint32_t(payload_length));
     }
+    if (type == clib::scompress_type_zlib && unpacking && unpacking->taken() == payload_length)
+        return unpacking->finish();
     return file_uncompress(type, payload, std::uint32_t(payload_length), target, get_u32(data + 6));
 }
 
 }  // namespace
 
 bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key) {
-    return analyse(data, size, target, key, nullptr);
+    return analyse(data, size, target, key, nullptr, nullptr);
 }
 
 bool file_analysis(const unsigned char* data, std::uint64_t size, const char* target, const char* key,
-                   std::uint32_t payload_crc) {
-    return analyse(data, size, target, key, &payload_crc);
+                   std::uint32_t payload_crc, payload_unpacker* unpacking) {
+    return analyse(data, size, target, key, &payload_crc, unpacking);
 }
 
 std::uint64_t payload_offset(const unsigned char* head, std::uint64_t have) {
@@ -89,53 +92,113 @@ std::uint64_t payload_offset(const unsigned char* head, std::uint64_t have) {
     return std::uint64_t(container_head_size) + get_u32(head + 16) + 16;
 }
 
+std::uint32_t zlib_unpacked_size(const unsigned char* head, std::uint64_t have, const char* key) {
+    const std::uint64_t payload = payload_offset(head, have);
+    if (payload == 0 || have < payload || head[0] != 0 || head[1] != 0) return 0;
+    if (head[14] != clib::scompress_type_zlib || !digest_matches(head + payload - 16, key)) return 0;
+    return get_u32(head + 6);
+}
+
 namespace {
 
 // Bytes of unpacked data made and written at a time.
-constexpr std::size_t inflate_piece = 1 << 20;
-
-// A zlib stream unpacked piece by piece into the new copy, as the whole-buffer inflate would judge it:
-// the stream must end (its checksum matching) after exactly unpacked bytes. One byte of room past
-// unpacked tells a longer stream. Nothing is renamed into place unless the stream passes.
-bool inflate_to(const unsigned char* payload, std::uint32_t length, const char* target,
-                std::uint32_t unpacked) {
-    auto& mm = clib::memory_manager::shared();
-    auto* piece = static_cast<unsigned char*>(mm.get_memory(unsigned(inflate_piece + 1)));
-    if (!piece) return false;
-    z_stream s{};
-    if (inflateInit(&s) != Z_OK) {
-        mm.release_memory(piece);
-        return false;
-    }
-    s.next_in = const_cast<Bytef*>(payload);
-    s.avail_in = uInt(length);
-    const bool ok =
-        clib::file_util::replace_file_in_parts(target, [&](const clib::file_util::part_writer& write) {
-            for (;;) {
-                const std::uint64_t left = std::uint64_t(unpacked) - s.total_out;
-                s.next_out = piece;
-                s.avail_out = uInt(std::min<std::uint64_t>(inflate_piece, left + 1));
-                const uInt room = s.avail_out;
-                const int rc = inflate(&s, Z_NO_FLUSH);
-                const std::size_t made = room - s.avail_out;
-                if (made > left) return false;
-                if (made && !write(piece, made)) return false;
-                if (rc == Z_STREAM_END) return s.total_out == unpacked;
-                if (rc != Z_OK) return false;
-            }
-        });
-    inflateEnd(&s);
-    mm.release_memory(piece);
-    return ok;
-}
+constexpr std::size_t inflate_piece = 256 * 1024;
 
 }  // namespace
+
+// The zlib state and the room for one piece of output, plus one byte that tells a longer stream.
+struct payload_unpacker::stream {
+    z_stream z{};
+    bool open = false;
+    unsigned char* piece = nullptr;
+
+    ~stream() {
+        if (open) inflateEnd(&z);
+        if (piece) clib::memory_manager::shared().release_memory(piece);
+    }
+};
+
+payload_unpacker::payload_unpacker(const char* target, std::uint32_t unpacked)
+    : target_(target ? target : ""), unpacked_(unpacked) {
+    if (!target || unpacked == 0 || unpacked > clib::max_input_alloc) failed_ = true;
+}
+
+payload_unpacker::~payload_unpacker() = default;
+
+std::uint64_t payload_unpacker::taken() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return taken_;
+}
+
+void payload_unpacker::feed(std::uint64_t at, const unsigned char* bytes, std::size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (at != taken_ || !bytes) failed_ = true;
+    taken_ = std::max(taken_, at + length);
+    if (failed_ || ended_ || length == 0) return;
+    if (!stream_) {
+        stream_ = std::make_unique<stream>();
+        stream_->piece = static_cast<unsigned char*>(
+            clib::memory_manager::shared().get_memory(unsigned(inflate_piece + 1)));
+        stream_->open = stream_->piece && inflateInit(&stream_->z) == Z_OK;
+        copy_ = std::make_unique<clib::file_util::part_replacement>(target_.c_str());
+    }
+    if (!stream_->open || !copy_->ok() || !unpack(bytes, length)) drop_locked();
+}
+
+// Inflates one piece of input: every byte of output it yields goes to the copy, never more than the
+// unpacked size (one byte of room past it tells a longer stream).
+bool payload_unpacker::unpack(const unsigned char* bytes, std::size_t length) {
+    z_stream& s = stream_->z;
+    s.next_in = const_cast<Bytef*>(bytes);
+    s.avail_in = uInt(length);
+    for (;;) {
+        const std::uint64_t left = std::uint64_t(unpacked_) - s.total_out;
+        s.next_out = stream_->piece;
+        s.avail_out = uInt(std::min<std::uint64_t>(inflate_piece, left + 1));
+        const uInt room = s.avail_out;
+        const int rc = inflate(&s, Z_NO_FLUSH);
+        const std::size_t made = room - s.avail_out;
+        if (made > left) return false;
+        if (made && !copy_->write(stream_->piece, made)) return false;
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+            return true;
+        }
+        // Z_BUF_ERROR: no progress was possible; with the input used up, the stream waits for more.
+        if (rc == Z_BUF_ERROR && s.avail_in == 0) return true;
+        if (rc != Z_OK) return false;
+        if (s.avail_in == 0 && s.avail_out != 0) return true;
+    }
+}
+
+bool payload_unpacker::finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool whole = !failed_ && ended_ && stream_ && stream_->z.total_out == unpacked_;
+    const bool stored = whole && copy_->commit();
+    drop_locked();
+    return stored;
+}
+
+void payload_unpacker::drop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    drop_locked();
+}
+
+void payload_unpacker::drop_locked() {
+    failed_ = true;
+    copy_.reset();
+    stream_.reset();
+}
 
 bool file_uncompress(int type, const unsigned char* payload, std::uint32_t length, const char* target,
                      std::uint32_t unpacked) {
     if (unpacked == 0 || unpacked > clib::max_input_alloc) return false;
-    if (type == clib::scompress_type_zlib)
-        return payload && length && target && inflate_to(payload, length, target, unpacked);
+    if (type == clib::scompress_type_zlib) {
+        if (!payload || !length || !target) return false;
+        payload_unpacker whole(target, unpacked);
+        whole.feed(0, payload, length);
+        return whole.finish();
+    }
     unsigned char* out = nullptr;
     std::size_t out_length = unpacked;
     bool ok = clib::data::decompress(type, payload, length, out, out_length) && out &&
