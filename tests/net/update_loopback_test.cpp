@@ -263,6 +263,36 @@ TEST_F(update_loopback, a_connection_dropped_mid_file_resumes_from_the_received_
     EXPECT_GT(server.requests[1].second, 0u);
 }
 
+// A zlib file whose connection drops part-way: the copy unpacked so far is kept and goes on from the
+// received count; at the end only the stored file is in its folder.
+TEST_F(update_loopback, a_zlib_file_dropped_mid_transfer_goes_on_unpacking_where_it_stopped) {
+    const std::string data = text(3000000, 6);
+    server.add_file("data/resumed.lua", data, clib::scompress_type_zlib);
+    server.piece = 8 * 1024;
+    server.drop_after = 60000;
+    put_copy("data/resumed.lua", {'o', 'l', 'd'});
+    connect();
+    um().add("data/resumed.lua", 5, "on_progress", "on_complete");
+    ASSERT_TRUE(pump([this] {
+        return um().find("data/resumed.lua") && um().find("data/resumed.lua")->received >= 60000;
+    }));
+    const supdate::payload_unpacker* unpacking = um().find("data/resumed.lua")->unpacking.get();
+    EXPECT_NE(unpacking, nullptr);
+    server.drop_clients();
+    ASSERT_TRUE(pump([this] { return count("state 2") == 1; }));
+    EXPECT_EQ(copy("data/resumed.lua"), "old");
+    um().reconnect();
+    ASSERT_TRUE(pump([this] { return um().find("data/resumed.lua")->received > 60000; }));
+    EXPECT_EQ(um().find("data/resumed.lua")->unpacking.get(), unpacking);
+    ASSERT_TRUE(pump([this] { return count("complete data/resumed.lua") == 1; }));
+    EXPECT_EQ(lines().back(), "complete data/resumed.lua true 0 1 1");
+    EXPECT_TRUE(copy("data/resumed.lua") == data);
+    ASSERT_EQ(server.requests.size(), 2u);
+    EXPECT_GT(server.requests[1].second, 0u);
+    const auto folder = std::filesystem::path(copy_path("data/resumed.lua")).parent_path();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
 TEST_F(update_loopback, levels_order_the_groups_and_cancel_stops_them) {
     for (const char* name : {"l5", "l9a", "l9b", "l12"}) server.add_file(name, text(2000, 1), 0);
     // Queued while there is no session: nothing is asked for until the connection comes.
