@@ -8,6 +8,7 @@
 
 #include "bindings/sui.h"
 #include "sui/scomponent.h"
+#include "sui/sdown.h"
 #include "sui/slabel.h"
 #include "sui/smanager.h"
 #include "tests/bindings/service_script.h"
@@ -120,6 +121,93 @@ TEST_F(sbase_binding_test, a_child_kept_after_its_container_dies_has_no_parent) 
               "");
     collect();
     EXPECT_EQ(run("eq(sbase.get_parent(b), nil, 'function') eq(b:get_parent(), nil, 'method')"), "");
+}
+
+// A parent the script lets go of (held by nothing, since set_parent takes no reference) must not leave
+// its child pointing at freed memory through either link.
+TEST_F(sbase_binding_test, a_parent_named_by_set_parent_and_let_go_leaves_the_child_on_its_own) {
+    EXPECT_EQ(run(R"(
+        local makers = {scomponent.create_scomponent, slabel.create_slabel, slist.create_slist,
+                        sanimation.create_sanimation, sconveyor.create_sconveyor}
+        for i, make in ipairs(makers) do
+            local p = make()
+            p:set_position(10, 20)
+            p:set_scale(2, 2)
+            local c = slabel.create_slabel()
+            c:set_position(3, 4)
+            c:set_parent(p)
+            eq(c:get_parent_sx(), 2, i .. ': scaled by the parent')
+            eq(c:get_pos_by_manager().x, 16, i .. ': placed in the parent')
+            p = nil
+            collectgarbage('collect')
+            collectgarbage('collect')
+            eq(c:get_parent(), nil, i .. ': method')
+            eq(sbase.get_parent(c), nil, i .. ': function')
+            eq(c:get_parent_sx(), 1, i .. ': no node parent')
+            eq(c:get_pos_by_manager().x, 3, i .. ': its own position')
+            local other = scomponent.create_scomponent()
+            c:set_parent(other)
+            eq(sbase.get_parent(c) ~= nil, true, i .. ': a new parent')
+        end
+    )"),
+              "");
+}
+
+// remove_parent takes the widget out of whatever holds it and clears both links, so the former parent
+// neither draws it nor stands above it.
+TEST_F(sbase_binding_test, remove_parent_leaves_the_holder_and_clears_both_links) {
+    EXPECT_EQ(run(R"(
+        local holders = {
+            {scomponent.create_scomponent, function(p, c) p:add(0, c) end},
+            {slist.create_slist, function(p, c) p:add_at_end(c) end},
+            {sanimation.create_sanimation, function(p, c) p:add(0, c) end},
+            {sconveyor.create_sconveyor, function(p, c) p:add(c, 0, 1) end},
+            {sprogress.create_sprogress, function(p, c) p:set_track(c) end},
+        }
+        for i, h in ipairs(holders) do
+            local p, c = h[1](), slabel.create_slabel()
+            p:set_scale(2, 2)
+            local alone = c:get_ref_count()
+            h[2](p, c)
+            eq(c:get_ref_count() > alone, true, i .. ': held')
+            eq(c:get_parent_sx(), 2, i .. ': under the holder')
+            c:remove_parent()
+            eq(c:get_ref_count(), alone, i .. ': let go')
+            eq(sbase.get_parent(c), nil, i .. ': no parent link')
+            eq(c:get_parent_sx(), 1, i .. ': no node parent')
+        end
+        -- Two components: after b leaves a, b may hold a; a may then no longer hold b.
+        local a, b = scomponent.create_scomponent(), scomponent.create_scomponent()
+        eq(a:add(0, b), true, 'a holds b')
+        b:remove_parent()
+        eq(a:get_frame_element(0), 0, 'a let go of b')
+        eq(b:add(0, a), true, 'b holds a')
+        eq(a:add(0, b), false, 'a cannot hold its own parent')
+        eq(b:get_pos_by_manager().x, 0, 'the walk up ends')
+        a:show()
+        b:hide()
+    )"),
+              "");
+}
+
+// A placeholder stands in for a missing library with the script's widget as its replacement; when the
+// placeholder goes (its component dies, or the component refused it), the widget keeps no link to it.
+TEST_F(sbase_binding_test, a_replacement_outlives_its_placeholder_without_a_link) {
+    EXPECT_EQ(run(R"(
+        for i, frame in ipairs({0, 4294967295}) do
+            local w = slabel.create_slabel()
+            local c = scomponent.create_scomponent()
+            c:set_scale(2, 2)
+            c:add(frame, frame, 'nolib.sui:x', w)
+            c = nil
+            collectgarbage('collect')
+            collectgarbage('collect')
+            eq(sbase.get_parent(w), nil, i .. ': no parent link')
+            eq(w:get_parent_sx(), 1, i .. ': no node parent')
+        end
+    )"),
+              "");
+    sui::sdown_manager::get_instance().clear();
 }
 
 TEST_F(sbase_binding_test, the_box_in_the_managers_space) {

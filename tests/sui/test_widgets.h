@@ -60,7 +60,7 @@ public:
         auto it = std::find(children_.begin(), children_.end(), c);
         if (it == children_.end()) return;
         children_.erase(it);
-        c->remove_parent();
+        c->set_parent(nullptr, false);
         c->del_ref();
     }
     sui::sbase* _find(const char* name) override {

@@ -23,8 +23,7 @@ sanimation::~sanimation() {
     loaded_.clear();
     for (sbase* child : attached_) {
         child->stop_run();
-        child->remove_parent();
-        child->engine::node::set_parent(nullptr);
+        child->set_parent(nullptr, false);
         child->del_ref();
     }
     attached_.clear();
@@ -135,8 +134,7 @@ void sanimation::remove_child(sbase* child) {
         if (*it != child) continue;
         attached_.erase(it);
         child->stop_run();
-        child->remove_parent();
-        child->engine::node::set_parent(nullptr);
+        child->set_parent(nullptr, false);
         child->del_ref();
         return;
     }

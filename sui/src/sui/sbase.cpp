@@ -57,6 +57,14 @@ sbase::sbase(sui_type type) : type_(type) {
 }
 
 sbase::~sbase() {
+    link_parent(nullptr);
+    // Children that outlive this widget answer from themselves from now on.
+    engine::node* self = this;
+    for (sbase* c : linked_children_) {
+        c->parent_ = nullptr;
+        if (c->engine::node::get_parent() == self) c->engine::node::set_parent(nullptr);
+    }
+    linked_children_.clear();
     if (hover_child_) hover_child_->del_ref();
     if (library_) library_->del_ref();
 }
@@ -246,8 +254,28 @@ void sbase::set_parent(sbase* parent, bool notify) {
     // The old parent's remove_child may drop the last reference on this widget.
     clib::ref_ptr<sbase> keep(this);
     if (parent_ && notify) parent_->remove_child(this);
-    parent_ = parent;
+    link_parent(parent);
     engine::node::set_parent(parent);
+}
+
+void sbase::remove_parent() {
+    set_parent(nullptr, true);
+}
+
+void sbase::link_parent(sbase* parent) {
+    if (parent == parent_) return;
+    if (parent_) {
+        clib::vector<sbase*>& siblings = parent_->linked_children_;
+        sbase* last = siblings.back();
+        siblings[link_slot_] = last;
+        last->link_slot_ = link_slot_;
+        siblings.pop_back();
+    }
+    parent_ = parent;
+    if (parent) {
+        link_slot_ = unsigned(parent->linked_children_.size());
+        parent->linked_children_.push_back(this);
+    }
 }
 
 void sbase::visit(float x0, float y0, float alpha, float sx, float sy, bool) {

@@ -9,7 +9,14 @@
 // Ownership: a widget lives by its reference count; the creator holds the first reference. A container
 // holds one per child, the UI manager's layers one per shown top-level widget, hover_child and library
 // one each; the parent link holds none. A widget's node is never put in an engine child list: widgets are
-// drawn only through their owner's visit. Main (GL) thread only.
+// drawn only through their owner's visit.
+//
+// Parent links: the parent link and the node's parent are set together by set_parent; a container may
+// take a child's node off its own (a child in a hidden frame) and the UI manager points a top-level
+// widget's node at itself, but a node's parent that is a widget is always the widget's parent. Every
+// widget knows the widgets that name it as their parent, and when it dies it clears both links of each,
+// so no link outlives the parent, whoever set it (a script may name any widget as a parent without
+// the parent holding it). Main (GL) thread only.
 #pragma once
 
 #include "core/memory_allocator.h"
@@ -84,11 +91,12 @@ public:
     // Containers override these two; nothing here.
     virtual void remove_child(sbase* child);
     virtual void replace(sbase* new_child, sbase* old_child);
-    // With notify and a parent already set, that parent's remove_child(this) runs first. No reference.
+    // With notify and a parent already set, that parent's remove_child(this) runs first. Then the parent
+    // link and the node's parent become parent (none for null). No reference.
     virtual void set_parent(sbase* parent, bool notify);
     sbase* get_parent() const { return parent_; }
-    // Clears the link only (the node's parent pointer is left).
-    void remove_parent() { parent_ = nullptr; }
+    // Leaves the parent: it forgets this widget (remove_child), and both links are cleared.
+    void remove_parent();
 
     // The engine's own traversal: widgets are drawn only through visit(x, y, alpha, sx, sy, gray).
     void visit() override {}
@@ -222,6 +230,14 @@ protected:
     int z_ = 0;
     bool zsort_ = false;
     bool z_dirty_ = false;
+
+private:
+    // parent_ = parent, and this widget moves from the old parent's linked_children_ to the new one's.
+    void link_parent(sbase* parent);
+
+    // The widgets whose parent link names this one; link_slot_ is this widget's index in its parent's.
+    clib::vector<sbase*> linked_children_;
+    unsigned link_slot_ = 0;
 };
 
 // True when a's z is less than b's: the order of the containers' z sort.

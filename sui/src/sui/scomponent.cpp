@@ -10,16 +10,6 @@
 
 namespace sui {
 
-namespace {
-
-// Leaves the component's space: no parent link, no node parent.
-void detach(sbase* child) {
-    child->remove_parent();
-    child->engine::node::set_parent(nullptr);
-}
-
-}  // namespace
-
 // --- sframe ---
 
 void sframe::add_sbase(sbase* child) {
@@ -87,13 +77,6 @@ void sframe::clear() {
 scomponent::scomponent(sui_type type) : sbase(type) {}
 
 scomponent::~scomponent() {
-    // Survivors must not point at this component once it is gone.
-    for (sbase* c : show_list_)
-        if (c->get_parent() == this) detach(c);
-    for (sframe* f : frames_)
-        for (sbase* c : f->children())
-            if (c->get_parent() == this) detach(c);
-    if (touch_child_ && touch_child_->get_parent() == this) detach(touch_child_.get());
     clib::vector<sbase*> shown;
     shown.swap(show_list_);
     for (sbase* c : shown) {
@@ -121,7 +104,7 @@ bool scomponent::holds(const sbase* child) const {
 }
 
 void scomponent::detach_if_gone(sbase* child) {
-    if (child->get_parent() == this && !holds(child)) detach(child);
+    if (child->get_parent() == this && !holds(child)) child->set_parent(nullptr, false);
 }
 
 bool scomponent::would_cycle(const sbase* child) const {
@@ -194,7 +177,7 @@ bool scomponent::clear_frame(unsigned frame) {
 void scomponent::remove_child(sbase* child) {
     if (!child || child->get_parent() != this) return;
     clib::ref_ptr<sbase> keep(child);
-    detach(child);
+    child->set_parent(nullptr, false);
     for (sframe* f : frames_)
         while (f->contains(child)) f->remove_sbase(child);
     remove_show_list(child);
@@ -205,7 +188,7 @@ bool scomponent::remove_child(unsigned frame, unsigned index) {
     sbase* child = f ? f->get_child(index) : nullptr;
     if (!child || child->get_parent() != this) return false;
     clib::ref_ptr<sbase> keep(child);
-    detach(child);
+    child->set_parent(nullptr, false);
     f->remove_at(index);
     remove_show_list(child);
     return true;

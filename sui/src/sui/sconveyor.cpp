@@ -21,10 +21,7 @@ sconveyor_view::~sconveyor_view() {
 }
 
 void sconveyor_view::let_go(sbase* item) {
-    if (item->get_parent() == this) {
-        item->remove_parent();
-        item->engine::node::set_parent(nullptr);
-    }
+    if (item->get_parent() == this) item->set_parent(nullptr, false);
     item->del_ref();
 }
 
@@ -94,8 +91,7 @@ sconveyor::sconveyor(sui_type type) : sbase(type), view_(new sconveyor_view()) {
 }
 
 sconveyor::~sconveyor() {
-    view_->remove_parent();
-    view_->engine::node::set_parent(nullptr);
+    view_->set_parent(nullptr, false);
     view_->del_ref();
 }
 

@@ -1,5 +1,7 @@
 #include "sui/sdown.h"
 
+#include <utility>
+
 #include "core/log.h"
 #include "sui/smanager.h"
 #include "sui/sui_script.h"
@@ -19,13 +21,17 @@ void stemp::visit(float x0, float y0, float alpha, float sx, float sy, bool gray
 
 void stemp::set_replace(sbase* w) {
     if (w) w->add_ref();
-    if (replacement_) {
+    if (sbase* old = std::exchange(replacement_, nullptr)) {
         // The old replacement may live on elsewhere: it must not point back at this placeholder.
-        if (replacement_->get_parent() == this) replacement_->remove_parent();
-        replacement_->del_ref();
+        if (old->get_parent() == this) old->set_parent(nullptr, false);
+        old->del_ref();
     }
     replacement_ = w;
     if (w) w->set_parent(this, true);
+}
+
+void stemp::remove_child(sbase* child) {
+    if (child && child == replacement_) set_replace(nullptr);
 }
 
 void stemp::set_down_lib(sdown_lib* d) {

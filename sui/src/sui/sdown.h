@@ -38,6 +38,8 @@ public:
 
     // The widget drawn until the element arrives (one reference; its parent becomes the placeholder).
     void set_replace(sbase* w);
+    // The replacement leaving (it takes another parent or none): the placeholder lets it go.
+    void remove_child(sbase* child) override;
     sbase* get_replace() const { return replacement_; }
     // Waits for the pending file (one reference; listed in it).
     void set_down_lib(sdown_lib* d);

@@ -8,16 +8,6 @@
 
 namespace sui {
 
-namespace {
-
-// The item leaves the flop's space: no parent link, no node parent.
-void detach(sbase* item) {
-    item->remove_parent();
-    item->engine::node::set_parent(nullptr);
-}
-
-}  // namespace
-
 bool _sbase_zorder_compare(sbase* a, sbase* b) {
     if (!a || !b) return false;
     return a->get_z_order_in_map() < b->get_z_order_in_map();
@@ -28,7 +18,7 @@ sflop::sflop(sui_type type) : scomponent(type) {}
 sflop::~sflop() {
     clear_window();
     for (sbase* item : items_) {
-        if (item->get_parent() == this) detach(item);
+        if (item->get_parent() == this) item->set_parent(nullptr, false);
         item->del_ref();
     }
     items_.clear();
@@ -73,7 +63,7 @@ bool sflop::remove(sbase* item) {
     }
     if (it == items_.end()) return false;
     items_.erase(it);
-    if (item->get_parent() == this) detach(item);
+    if (item->get_parent() == this) item->set_parent(nullptr, false);
     item->del_ref();
     flop_dirty_ = true;
     return true;
@@ -89,7 +79,7 @@ bool sflop::remove_all() {
     clib::vector<sbase*> gone;
     gone.swap(items_);
     for (sbase* item : gone) {
-        if (item->get_parent() == this) detach(item);
+        if (item->get_parent() == this) item->set_parent(nullptr, false);
         item->del_ref();
     }
     return true;

@@ -15,8 +15,7 @@ namespace {
 
 // The track leaves the bar: no parent link, no node parent.
 void let_go(sbase* w) {
-    w->remove_parent();
-    w->engine::node::set_parent(nullptr);
+    w->set_parent(nullptr, false);
     w->del_ref();
 }
 

@@ -42,10 +42,7 @@ bool srichbox::remove_all() {
         // A piece that someone else still holds must not point at this box any more.
         for (std::size_t i = 0; i < l->piece_count(); ++i) {
             sbase* piece = l->get_piece(i);
-            if (piece && piece->get_parent() == this) {
-                piece->remove_parent();
-                piece->engine::node::set_parent(nullptr);
-            }
+            if (piece && piece->get_parent() == this) piece->set_parent(nullptr, false);
         }
         delete l;
     }
