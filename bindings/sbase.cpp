@@ -24,7 +24,10 @@ void set_name(sbase* w, const char* name) {
 unsigned get_pid(sbase* w) {
     return w->get_pid();
 }
+// A parent that is the widget itself or lies below it is refused (logged): the walks up the parents
+// would never end.
 void set_parent(sbase* w, sbase* parent) {
+    if (parent && parent->would_cycle(w)) return;
     w->set_parent(parent, true);
 }
 owned<sui::spoint> new_point(const sui::spoint& p) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bindings/sui.h"
+#include "platform/android/android_log.h"
 #include "sui/scomponent.h"
 #include "sui/sdown.h"
 #include "sui/slabel.h"
@@ -163,6 +164,7 @@ TEST_F(sbase_binding_test, remove_parent_leaves_the_holder_and_clears_both_links
             {sanimation.create_sanimation, function(p, c) p:add(0, c) end},
             {sconveyor.create_sconveyor, function(p, c) p:add(c, 0, 1) end},
             {sprogress.create_sprogress, function(p, c) p:set_track(c) end},
+            {srichbox.create_srichbox, function(p, c) p:insert(c) end},
         }
         for i, h in ipairs(holders) do
             local p, c = h[1](), slabel.create_slabel()
@@ -188,6 +190,40 @@ TEST_F(sbase_binding_test, remove_parent_leaves_the_holder_and_clears_both_links
         b:hide()
     )"),
               "");
+}
+
+// No holder takes itself or one of its ancestors, whichever way it is asked, and no script makes a
+// widget its own ancestor: each walk up the parents (hit tests, positions, scales) must end.
+TEST_F(sbase_binding_test, no_widget_holds_itself_or_an_ancestor) {
+    sui::smanager::get_instance().clear();
+    platform::scoped_log_capture log;
+    EXPECT_EQ(run(R"(
+        local holders = {
+            {scomponent.create_scomponent, function(p, c) p:add(0, c) end},
+            {slist.create_slist, function(p, c) p:add_at_end(c) end},
+            {sanimation.create_sanimation, function(p, c) p:add(0, c) end},
+            {sconveyor.create_sconveyor, function(p, c) p:add(c, 0, 1) end},
+            {sprogress.create_sprogress, function(p, c) p:set_track(c) end},
+            {srichbox.create_srichbox, function(p, c) p:insert(c) end},
+            {sflop.create_sflop, function(p, c) p:insert(c) end},
+            {scomponent.create_scomponent, function(p, c) p:add(0, 'nolib:e', c) end},
+            {slabel.create_slabel, function(p, c) c:set_parent(p) end},
+        }
+        for i, h in ipairs(holders) do
+            local p = h[1]()
+            local top, mid = scomponent.create_scomponent(), scomponent.create_scomponent()
+            top:add(0, mid)
+            mid:add(0, p)
+            h[2](p, top)
+            eq(sbase.get_parent(top), nil, i .. ': the top stays on top')
+            h[2](p, p)
+            eq(sbase.get_parent(p):get_pid(), mid:get_pid(), i .. ': not its own parent')
+            eq(p:get_parent_sx(), 1, i .. ': the walk up ends')
+        end
+    )"),
+              "");
+    EXPECT_TRUE(log.contains("cannot hold itself or an ancestor"));
+    sui::sdown_manager::get_instance().clear();
 }
 
 // A placeholder stands in for a missing library with the script's widget as its replacement; when the

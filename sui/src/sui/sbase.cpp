@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/log.h"
 #include "platform/engine/director.h"
 #include "platform/engine/gl_view.h"
 #include "platform/engine/matrix.h"
@@ -256,6 +257,16 @@ void sbase::set_parent(sbase* parent, bool notify) {
     if (parent_ && notify) parent_->remove_child(this);
     link_parent(parent);
     engine::node::set_parent(parent);
+}
+
+bool sbase::would_cycle(const sbase* child) const {
+    for (const sbase* p = this; p; p = p->parent_) {
+        if (p == child) {
+            clib::log::print_error("[UI ERROR] add: a widget cannot hold itself or an ancestor\n");
+            return true;
+        }
+    }
+    return false;
 }
 
 void sbase::remove_parent() {

@@ -95,6 +95,9 @@ public:
     // link and the node's parent become parent (none for null). No reference.
     virtual void set_parent(sbase* parent, bool notify);
     sbase* get_parent() const { return parent_; }
+    // True (logged) when child is this widget or one of its ancestors: held here it would draw, run and
+    // walk up to itself for ever. The walk follows the parent links, which the node's parents follow.
+    bool would_cycle(const sbase* child) const;
     // Leaves the parent: it forgets this widget (remove_child), and both links are cleared.
     void remove_parent();
 

@@ -107,16 +107,6 @@ void scomponent::detach_if_gone(sbase* child) {
     if (child->get_parent() == this && !holds(child)) child->set_parent(nullptr, false);
 }
 
-bool scomponent::would_cycle(const sbase* child) const {
-    for (const sbase* p = this; p; p = p->get_parent()) {
-        if (p == child) {
-            clib::log::print_error("scomponent add: a widget cannot hold itself or an ancestor\n");
-            return true;
-        }
-    }
-    return false;
-}
-
 void scomponent::add_frame(sframe* f) {
     if (!f) return;
     f->add_ref();

@@ -159,8 +159,6 @@ protected:
     // entry holds any more.
     void detach_if_gone(sbase* child);
     bool holds(const sbase* child) const;
-    // True (logged) when child is this component or one of its ancestors: it would draw itself for ever.
-    bool would_cycle(const sbase* child) const;
     // One timer step from frame f; false when the play ended.
     bool step(int& f);
 

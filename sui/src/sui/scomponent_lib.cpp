@@ -66,6 +66,8 @@ bool scomponent::add_by_name(unsigned frame, const unsigned* index, const char* 
         return ok;
     }
     if (!download) return fallback && place(frame, index, fallback);
+    // The placeholder would hold the fallback below this component.
+    if (fallback && would_cycle(fallback)) return false;
     clib::ref_ptr<stemp> p = clib::ref_ptr<stemp>::adopt(new stemp());
     if (!p) return false;
     if (replacement) {

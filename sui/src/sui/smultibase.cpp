@@ -7,7 +7,8 @@
 namespace sui {
 
 smultibase::~smultibase() {
-    for (sbase* c : children_) c->del_ref();
+    for (sbase* c : children_)
+        if (c) c->del_ref();
 }
 
 int smultibase::add_child(sbase* child) {
@@ -21,6 +22,14 @@ int smultibase::add_child(sbase* child) {
 
 sbase* smultibase::get_child(unsigned index) const {
     return index < children_.size() ? children_[index] : nullptr;
+}
+
+bool smultibase::remove_child(sbase* child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (!child || it == children_.end()) return false;
+    *it = nullptr;
+    child->del_ref();
+    return true;
 }
 
 }  // namespace sui

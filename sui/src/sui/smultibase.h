@@ -25,6 +25,9 @@ public:
     int add_child(sbase* child);
     // Null out of range; no reference for the caller.
     sbase* get_child(unsigned index) const;
+    // The widget's slot becomes empty (the other indices stay) and its reference is released; false
+    // when the group does not hold it.
+    bool remove_child(sbase* child);
     int max_size() const { return int(children_.size()); }
 
 private:

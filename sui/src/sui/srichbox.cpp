@@ -53,8 +53,22 @@ bool srichbox::remove_all() {
     return true;
 }
 
+void srichbox::remove_child(sbase* child) {
+    if (!child || child->get_parent() != this) return;
+    clib::ref_ptr<sbase> keep(child);
+    bool dropped = false;
+    for (srichbox_line* l : lines_) dropped = l->drop_piece(child) || dropped;
+    if (!dropped) {
+        scomponent::remove_child(child);
+        return;
+    }
+    child->stop_run();
+    child->set_parent(nullptr, false);
+    layout_dirty_ = true;
+}
+
 bool srichbox::insert(sbase* widget, bool new_line_flag) {
-    if (!widget) return false;
+    if (!widget || would_cycle(widget)) return false;
     clib::ref_ptr<sbase> keep(widget);
     if (new_line_flag || !current_) new_line();
     current_->layout();

@@ -55,6 +55,8 @@ public:
     void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;
     bool start_run() override;
     bool stop_run() override;
+    // A piece leaving the box (for another parent or none) leaves its line; the rest stays in place.
+    void remove_child(sbase* child) override;
 
     // Places the lines from the scroll position (only while the layout is pending).
     void child_layout();

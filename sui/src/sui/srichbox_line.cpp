@@ -15,6 +15,12 @@ sbase* srichbox_line::get_piece(std::size_t i) const {
     return i < pieces_.size() ? pieces_[i].first->get_child(unsigned(pieces_[i].second)) : nullptr;
 }
 
+bool srichbox_line::drop_piece(sbase* piece) {
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+        if (piece && get_piece(i) == piece) return pieces_[i].first->remove_child(piece);
+    return false;
+}
+
 void srichbox_line::add(smultibase* group, int index) {
     if (!group || index < 0 || index >= group->max_size()) return;
     group->add_ref();

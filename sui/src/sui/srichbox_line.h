@@ -44,6 +44,8 @@ public:
     std::size_t piece_count() const { return pieces_.size(); }
     // The widget of piece i, or null.
     sbase* get_piece(std::size_t i) const;
+    // The piece's group lets go of it (its place stays, empty); false when no piece here is it.
+    bool drop_piece(sbase* piece);
 
 private:
     clib::vector<std::pair<smultibase*, int>> pieces_;
