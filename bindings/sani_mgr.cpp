@@ -32,14 +32,9 @@ bool cache_ani_file(const char* file) {
 // traversal order; the named function gets the id once all of them are done.
 int cache_ani_lst(lua_State* L) {
     int got = lua_gettop(L);
-    if (got != 3)
-        return clib::script_raise(L, "Error in %s expected %d..%d args, got %d", "cache_ani_lst", 3, 3, got);
-    if (!lua_isnumber(L, 1))
-        return clib::script_raise(L, "Error in %s (arg %d), expected '%s' got '%s'", "cache_ani_lst", 1,
-                                  "int", swrap::type_name(L, 1));
-    if (!lua_isstring(L, 2))
-        return clib::script_raise(L, "Error in %s (arg %d), expected '%s' got '%s'", "cache_ani_lst", 2,
-                                  "string", swrap::type_name(L, 2));
+    if (got != 3) swrap::raise_count(L, "cache_ani_lst", 3, 3, got);
+    if (!lua_isnumber(L, 1)) swrap::raise_kind(L, "cache_ani_lst", 1, "int", 1);
+    if (!lua_isstring(L, 2)) swrap::raise_kind(L, "cache_ani_lst", 2, "string", 2);
     int id = swrap::to_int32(lua_tonumber(L, 1));
     const char* name = lua_tostring(L, 2);
     clib::list<clib::string> files;

@@ -9,10 +9,6 @@ namespace {
 using sui::sanimation;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
-using swrap::method_op;
-using swrap::overload;
-using swrap::overloaded;
 using u16 = unsigned short;
 using u8 = unsigned char;
 
@@ -29,45 +25,22 @@ unsigned file_interval_time(const char* file, u16 state, u8 frame) {
     return file ? sanimation::get_interval_time(file, state, frame) : 0;
 }
 
-void play(sanimation* a) {
-    a->play();
-}
-void stop(sanimation* a) {
-    a->stop();
-}
-bool is_stop(sanimation* a) {
-    return a->is_stop();
-}
-void load_async_ex(sanimation* a, const char* file, u16 type, int keep, bool hit) {
-    a->load_async_ex(file, type, keep, hit);
-}
-void load_async_start(sanimation* a) {
-    a->load_async_start();
-}
-void load_file_ex(sanimation* a, const char* file, u16 type, int keep, bool hit) {
-    a->load_file_ex(file, type, keep, hit);
-}
-void remove_part(sanimation* a, u16 type) {
-    a->remove_part(static_cast<std::uint16_t>(type));
-}
-void clear_all(sanimation* a) {
-    a->clear_all();
-}
-void update_view(sanimation* a) {
-    a->update_view();
-}
-void set_state(sanimation* a, u16 state, bool flip) {
-    a->set_curr_state(static_cast<std::uint16_t>(state), flip);
-}
-void set_part_state(sanimation* a, u16 type, u16 state, bool flip) {
-    a->set_curr_state(type, state, flip);
-}
-u16 get_state(sanimation* a) {
-    return a->get_curr_state();
-}
-u16 get_part_state(sanimation* a, u16 type) {
-    return a->get_curr_state(static_cast<std::uint16_t>(type));
-}
+// The variants of the overloaded operations, picked by their parameters.
+constexpr void (sanimation::*remove_type_part)(u16) = &sanimation::remove_part;
+constexpr void (sanimation::*set_state)(u16, bool) = &sanimation::set_curr_state;
+constexpr void (sanimation::*set_part_state)(u16, u16, bool) = &sanimation::set_curr_state;
+constexpr u16 (sanimation::*get_state)() const = &sanimation::get_curr_state;
+constexpr u16 (sanimation::*get_part_state)(u16) = &sanimation::get_curr_state;
+constexpr u8 (sanimation::*get_frame)() const = &sanimation::get_curr_frame;
+constexpr u8 (sanimation::*get_part_frame)(u16) = &sanimation::get_curr_frame;
+constexpr void (sanimation::*set_type_loopcount)(u16, int, bool) = &sanimation::set_loopcount;
+constexpr bool (sanimation::*part_is_end_frame)(u16, unsigned) = &sanimation::get_is_end_frame;
+constexpr bool (sanimation::*is_end_frame)(unsigned) = &sanimation::get_is_end_frame;
+constexpr unsigned (sanimation::*part_play_total_time)(u16, u16) = &sanimation::get_play_total_time;
+constexpr unsigned (sanimation::*play_total_time)(u16) = &sanimation::get_play_total_time;
+constexpr unsigned (sanimation::*part_interval_time)(u16, u16, u8) = &sanimation::get_interval_time;
+constexpr unsigned (sanimation::*interval_time)(u16, u8) = &sanimation::get_interval_time;
+
 // Frames pass through int and keep their low 8 bits.
 char frame_bits(int frame) {
     return static_cast<char>(static_cast<unsigned char>(frame & 0xff));
@@ -78,123 +51,9 @@ void set_frame(sanimation* a, int frame) {
 void set_part_frame(sanimation* a, u16 type, int frame) {
     a->set_curr_frame(static_cast<std::uint16_t>(type), frame_bits(frame));
 }
-u8 get_frame(sanimation* a) {
-    return a->get_curr_frame();
-}
-u8 get_part_frame(sanimation* a, u16 type) {
-    return a->get_curr_frame(static_cast<std::uint16_t>(type));
-}
-u8 get_state_frame_count(sanimation* a, u16 type, u16 state) {
-    return a->get_frame_count(type, state);
-}
+// Without a state: the operation's default one.
 u8 get_frame_count(sanimation* a, u16 type) {
     return a->get_frame_count(type);
-}
-unsigned get_state_count(sanimation* a, u16 type) {
-    return a->get_state_count(type);
-}
-void set_curr_offsety(sanimation* a, int y) {
-    a->set_curr_offsety(y);
-}
-void reset_all_offsety(sanimation* a) {
-    a->reset_all_offsety();
-}
-int get_ani_offset_y(sanimation* a, u16 type) {
-    return a->get_ani_offset_y(type);
-}
-void set_ani_offset_y(sanimation* a, u16 type, int y) {
-    a->set_ani_offset_y(type, y);
-}
-void set_curr_loopcount(sanimation* a, int count, bool remove) {
-    a->set_curr_loopcount(count, remove);
-}
-void set_loopcount(sanimation* a, u16 type, int count, bool remove) {
-    a->set_loopcount(static_cast<std::uint16_t>(type), count, remove);
-}
-void reset_all_loop(sanimation* a) {
-    a->reset_all_loop();
-}
-void set_curr_interval(sanimation* a, u16 state, u16 ms) {
-    a->set_curr_interval(state, ms);
-}
-u16 get_curr_interval(sanimation* a, u16 state) {
-    return a->get_curr_interval(state);
-}
-void clear_curr_interval(sanimation* a, u16 state) {
-    a->clear_curr_interval(state);
-}
-void set_excluded_state(sanimation* a, u16 type) {
-    a->set_excluded_state(type);
-}
-void set_excluded_frame(sanimation* a, u16 type) {
-    a->set_excluded_frame(type);
-}
-void set_excluded_offsety(sanimation* a, u16 type) {
-    a->set_excluded_offsety(type);
-}
-void set_excluded_loop(sanimation* a, u16 type) {
-    a->set_excluded_loop(type);
-}
-void set_stop_by(sanimation* a, u16 type, bool stop) {
-    a->set_stop_by(type, stop);
-}
-bool get_stop_by(sanimation* a, u16 type) {
-    return a->get_stop_by(type);
-}
-bool part_is_end_frame(sanimation* a, u16 type, unsigned now) {
-    return a->get_is_end_frame(static_cast<std::uint16_t>(type), now);
-}
-bool is_end_frame(sanimation* a, unsigned now) {
-    return a->get_is_end_frame(now);
-}
-unsigned part_play_total_time(sanimation* a, u16 type, u16 state) {
-    return a->get_play_total_time(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(state));
-}
-unsigned play_total_time(sanimation* a, u16 state) {
-    return a->get_play_total_time(static_cast<std::uint16_t>(state));
-}
-unsigned part_interval_time(sanimation* a, u16 type, u16 state, u8 frame) {
-    return a->get_interval_time(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(state), frame);
-}
-unsigned interval_time(sanimation* a, u16 state, u8 frame) {
-    return a->get_interval_time(static_cast<std::uint16_t>(state), frame);
-}
-bool get_flip_x(sanimation* a) {
-    return a->get_flip_x();
-}
-int get_view_width(sanimation* a) {
-    return a->get_view_width();
-}
-int get_view_height(sanimation* a) {
-    return a->get_view_height();
-}
-int get_view_height_by_anchor(sanimation* a) {
-    return a->get_view_height_by_anchor();
-}
-unsigned get_type_count(sanimation* a) {
-    return a->get_type_count();
-}
-unsigned get_res_count(sanimation* a) {
-    return a->get_res_count();
-}
-bool is_contain_type(sanimation* a, u16 type) {
-    return a->is_contain_type(type);
-}
-unsigned get_spare_map_size(sanimation* a) {
-    return a->get_spare_map_size();
-}
-void add(sanimation* a, unsigned number, sui::sbase* child) {
-    a->add(number, child);
-}
-void remove_child(sanimation* a, sui::sbase* child) {
-    a->remove_child(child);
-}
-// nil clears the name (no call).
-void set_script_loaded(sanimation* a, const char* name) {
-    a->set_script_loaded(name);
-}
-void set_script_ani_loop_end(sanimation* a, const char* name) {
-    a->set_script_ani_loop_end(name);
 }
 
 // --- the natives ----------------------------------------------------------------------------------
@@ -316,75 +175,78 @@ int get_view_height_by_anchor2(lua_State* L) {
     return 1;
 }
 
-#define SANIMATION_METHOD(name, fn) \
-    { #name, bound_method < &fn, "sui::sanimation::" #name, "sanimation_" #name> }
-#define SANIMATION_VARIANT(name, fn) method_op<&fn, "sui::sanimation::" #name, "sanimation_" #name>
-// clang-format off
-#define SANIMATION_OVERLOAD(name, first, second) \
-    { #name, &overloaded<overload<"sanimation_" #name, SANIMATION_VARIANT(name, first), \
-                                  SANIMATION_VARIANT(name, second)>> }
-// clang-format on
-
 swrap::class_record sanimation_class{
     "sanimation",
     &swrap::type_of<sanimation>(),
     nullptr,
     nullptr,
     {
-        SANIMATION_METHOD(play, play),
-        SANIMATION_METHOD(stop, stop),
-        SANIMATION_METHOD(is_stop, is_stop),
-        SANIMATION_METHOD(load_async_ex, load_async_ex),
-        SANIMATION_METHOD(load_async_start, load_async_start),
-        SANIMATION_METHOD(load_file_ex, load_file_ex),
-        SANIMATION_METHOD(remove_part, remove_part),
-        SANIMATION_METHOD(clear_all, clear_all),
-        SANIMATION_METHOD(update_view, update_view),
-        SANIMATION_OVERLOAD(set_curr_state, set_state, set_part_state),
-        SANIMATION_OVERLOAD(get_curr_state, get_state, get_part_state),
-        SANIMATION_OVERLOAD(set_curr_frame, set_frame, set_part_frame),
-        SANIMATION_OVERLOAD(get_curr_frame, get_frame, get_part_frame),
-        SANIMATION_OVERLOAD(get_frame_count, get_state_frame_count, get_frame_count),
-        SANIMATION_METHOD(get_state_count, get_state_count),
-        SANIMATION_METHOD(set_curr_offsety, set_curr_offsety),
-        SANIMATION_METHOD(reset_all_offsety, reset_all_offsety),
-        SANIMATION_METHOD(get_ani_offset_y, get_ani_offset_y),
-        SANIMATION_METHOD(set_ani_offset_y, set_ani_offset_y),
-        SANIMATION_METHOD(set_curr_loopcount, set_curr_loopcount),
-        SANIMATION_METHOD(set_loopcount, set_loopcount),
-        SANIMATION_METHOD(reset_all_loop, reset_all_loop),
-        SANIMATION_METHOD(set_curr_interval, set_curr_interval),
-        SANIMATION_METHOD(get_curr_interval, get_curr_interval),
-        SANIMATION_METHOD(clear_curr_interval, clear_curr_interval),
-        SANIMATION_METHOD(set_excluded_state, set_excluded_state),
-        SANIMATION_METHOD(set_excluded_frame, set_excluded_frame),
-        SANIMATION_METHOD(set_excluded_offsety, set_excluded_offsety),
-        SANIMATION_METHOD(set_excluded_loop, set_excluded_loop),
-        SANIMATION_METHOD(set_stop_by, set_stop_by),
-        SANIMATION_METHOD(get_stop_by, get_stop_by),
-        SANIMATION_OVERLOAD(get_is_end_frame, part_is_end_frame, is_end_frame),
-        SANIMATION_OVERLOAD(get_play_total_time, part_play_total_time, play_total_time),
-        SANIMATION_OVERLOAD(get_interval_time, part_interval_time, interval_time),
-        SANIMATION_METHOD(get_flip_x, get_flip_x),
-        SANIMATION_METHOD(get_view_width, get_view_width),
-        SANIMATION_METHOD(get_view_height, get_view_height),
-        SANIMATION_METHOD(get_view_height_by_anchor, get_view_height_by_anchor),
-        SANIMATION_METHOD(get_type_count, get_type_count),
-        SANIMATION_METHOD(get_res_count, get_res_count),
-        SANIMATION_METHOD(is_contain_type, is_contain_type),
-        SANIMATION_METHOD(get_spare_map_size, get_spare_map_size),
-        SANIMATION_METHOD(add, add),
-        SANIMATION_METHOD(remove_child, remove_child),
-        SANIMATION_METHOD(set_script_loaded, set_script_loaded),
-        SANIMATION_METHOD(set_script_ani_loop_end, set_script_ani_loop_end),
+        SWRAP_METHOD(sui::sanimation, play),
+        SWRAP_METHOD(sui::sanimation, stop),
+        SWRAP_METHOD(sui::sanimation, is_stop),
+        SWRAP_METHOD(sui::sanimation, load_async_ex),
+        SWRAP_METHOD(sui::sanimation, load_async_start),
+        SWRAP_METHOD(sui::sanimation, load_file_ex),
+        SWRAP_METHOD_AS(sui::sanimation, remove_part, remove_type_part),
+        SWRAP_METHOD(sui::sanimation, clear_all),
+        SWRAP_METHOD(sui::sanimation, update_view),
+        SWRAP_OVERLOAD(sui::sanimation, set_curr_state,
+                       SWRAP_VARIANT(sui::sanimation, set_curr_state, set_state),
+                       SWRAP_VARIANT(sui::sanimation, set_curr_state, set_part_state)),
+        SWRAP_OVERLOAD(sui::sanimation, get_curr_state,
+                       SWRAP_VARIANT(sui::sanimation, get_curr_state, get_state),
+                       SWRAP_VARIANT(sui::sanimation, get_curr_state, get_part_state)),
+        SWRAP_OVERLOAD(sui::sanimation, set_curr_frame,
+                       SWRAP_VARIANT(sui::sanimation, set_curr_frame, &set_frame),
+                       SWRAP_VARIANT(sui::sanimation, set_curr_frame, &set_part_frame)),
+        SWRAP_OVERLOAD(sui::sanimation, get_curr_frame,
+                       SWRAP_VARIANT(sui::sanimation, get_curr_frame, get_frame),
+                       SWRAP_VARIANT(sui::sanimation, get_curr_frame, get_part_frame)),
+        SWRAP_OVERLOAD(sui::sanimation, get_frame_count,
+                       SWRAP_VARIANT(sui::sanimation, get_frame_count, &sanimation::get_frame_count),
+                       SWRAP_VARIANT(sui::sanimation, get_frame_count, &get_frame_count)),
+        SWRAP_METHOD(sui::sanimation, get_state_count),
+        SWRAP_METHOD(sui::sanimation, set_curr_offsety),
+        SWRAP_METHOD(sui::sanimation, reset_all_offsety),
+        SWRAP_METHOD(sui::sanimation, get_ani_offset_y),
+        SWRAP_METHOD(sui::sanimation, set_ani_offset_y),
+        SWRAP_METHOD(sui::sanimation, set_curr_loopcount),
+        SWRAP_METHOD_AS(sui::sanimation, set_loopcount, set_type_loopcount),
+        SWRAP_METHOD(sui::sanimation, reset_all_loop),
+        SWRAP_METHOD(sui::sanimation, set_curr_interval),
+        SWRAP_METHOD(sui::sanimation, get_curr_interval),
+        SWRAP_METHOD(sui::sanimation, clear_curr_interval),
+        SWRAP_METHOD(sui::sanimation, set_excluded_state),
+        SWRAP_METHOD(sui::sanimation, set_excluded_frame),
+        SWRAP_METHOD(sui::sanimation, set_excluded_offsety),
+        SWRAP_METHOD(sui::sanimation, set_excluded_loop),
+        SWRAP_METHOD(sui::sanimation, set_stop_by),
+        SWRAP_METHOD(sui::sanimation, get_stop_by),
+        SWRAP_OVERLOAD(sui::sanimation, get_is_end_frame,
+                       SWRAP_VARIANT(sui::sanimation, get_is_end_frame, part_is_end_frame),
+                       SWRAP_VARIANT(sui::sanimation, get_is_end_frame, is_end_frame)),
+        SWRAP_OVERLOAD(sui::sanimation, get_play_total_time,
+                       SWRAP_VARIANT(sui::sanimation, get_play_total_time, part_play_total_time),
+                       SWRAP_VARIANT(sui::sanimation, get_play_total_time, play_total_time)),
+        SWRAP_OVERLOAD(sui::sanimation, get_interval_time,
+                       SWRAP_VARIANT(sui::sanimation, get_interval_time, part_interval_time),
+                       SWRAP_VARIANT(sui::sanimation, get_interval_time, interval_time)),
+        SWRAP_METHOD(sui::sanimation, get_flip_x),
+        SWRAP_METHOD(sui::sanimation, get_view_width),
+        SWRAP_METHOD(sui::sanimation, get_view_height),
+        SWRAP_METHOD(sui::sanimation, get_view_height_by_anchor),
+        SWRAP_METHOD(sui::sanimation, get_type_count),
+        SWRAP_METHOD(sui::sanimation, get_res_count),
+        SWRAP_METHOD(sui::sanimation, is_contain_type),
+        SWRAP_METHOD(sui::sanimation, get_spare_map_size),
+        SWRAP_METHOD(sui::sanimation, add),
+        SWRAP_METHOD(sui::sanimation, remove_child),
+        SWRAP_METHOD(sui::sanimation, set_script_loaded),
+        SWRAP_METHOD(sui::sanimation, set_script_ani_loop_end),
     },
     {},
     {swrap::sbase_base<sanimation>()},
 };
-
-#undef SANIMATION_OVERLOAD
-#undef SANIMATION_VARIANT
-#undef SANIMATION_METHOD
 
 swrap::module_decl sanimation_module() {
     swrap::module_decl m;

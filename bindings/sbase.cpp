@@ -7,10 +7,6 @@ namespace {
 
 using sui::sbase;
 using swrap::attribute_op;
-using swrap::bound_method;
-using swrap::method_op;
-using swrap::overload;
-using swrap::overloaded;
 using swrap::owned;
 
 // A callback setter: nil keeps the stored name, "" clears it.
@@ -209,9 +205,6 @@ swrap::module_decl sbase_module() {
 
 namespace swrap {
 
-#define SBASE_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::sbase::" #name, "sbase_" #name> }
-
 class_record& sbase_class() {
     static class_record record{
         "sbase",
@@ -219,74 +212,70 @@ class_record& sbase_class() {
         nullptr,
         nullptr,
         {
-            SBASE_METHOD(is_show, &sbase::is_show),
-            SBASE_METHOD(show_top, &sbase::show_top),
-            SBASE_METHOD(get_pid, &get_pid),
-            SBASE_METHOD(get_type, &sbase::get_type),
-            SBASE_METHOD(set_script_begin, &set_script<&sbase::set_script_begin>),
-            SBASE_METHOD(set_script_move, &set_script<&sbase::set_script_move>),
-            SBASE_METHOD(set_script_end, &set_script<&sbase::set_script_end>),
-            SBASE_METHOD(set_script_canel, &set_script<&sbase::set_script_canel>),
-            SBASE_METHOD(set_script_drag_start, &set_script<&sbase::set_script_drag_start>),
-            SBASE_METHOD(set_script_drag_cancel, &set_script<&sbase::set_script_drag_cancel>),
-            SBASE_METHOD(set_script_drag_enter, &set_script<&sbase::set_script_drag_enter>),
-            SBASE_METHOD(set_script_drag_out, &set_script<&sbase::set_script_drag_out>),
-            SBASE_METHOD(set_script_drag_end, &set_script<&sbase::set_script_drag_end>),
-            SBASE_METHOD(set_script_play_end, &set_script<&sbase::set_script_play_end>),
-            SBASE_METHOD(set_touch_event, &sbase::set_touch_event),
-            SBASE_METHOD(set_drag_event, &sbase::set_drag_event),
-            SBASE_METHOD(receive_touch_event, &sbase::receive_touch_event),
-            SBASE_METHOD(receive_drag_event, &sbase::receive_drag_event),
-            SBASE_METHOD(remove_child, &sbase::remove_child),
-            SBASE_METHOD(set_parent, &set_parent),
-            SBASE_METHOD(set_position, &sbase::set_position),
-            SBASE_METHOD(set_width_height, &sbase::set_width_height),
-            SBASE_METHOD(set_width, &sbase::set_width),
-            SBASE_METHOD(set_height, &sbase::set_height),
-            SBASE_METHOD(get_frame_count, &sbase::get_frame_count),
-            SBASE_METHOD(get_cur_frame, &sbase::get_cur_frame),
-            SBASE_METHOD(get_rep_count, &sbase::get_rep_count),
-            SBASE_METHOD(is_run, &sbase::is_run),
-            {"next_frame",
-             &overloaded<overload<"sbase_next_frame",
-                                  method_op<next_frame_one, "sui::sbase::next_frame", "sbase_next_frame">,
-                                  method_op<next_frame_many, "sui::sbase::next_frame", "sbase_next_frame">>>},
-            SBASE_METHOD(frame, &sbase::frame),
-            SBASE_METHOD(start_run, &sbase::start_run),
-            SBASE_METHOD(stop_run, &sbase::stop_run),
-            SBASE_METHOD(get_name, &sbase::get_name),
-            SBASE_METHOD(set_name, &set_name),
-            SBASE_METHOD(remove_parent, &sbase::remove_parent),
-            SBASE_METHOD(get_height, &sbase::get_height),
-            SBASE_METHOD(get_width, &sbase::get_width),
-            SBASE_METHOD(get_x, &sbase::get_x),
-            SBASE_METHOD(get_y, &sbase::get_y),
-            SBASE_METHOD(get_parent_sx, &sbase::get_parent_sx),
-            SBASE_METHOD(get_parent_sy, &sbase::get_parent_sy),
-            SBASE_METHOD(get_screen_pos, &get_screen_pos),
-            SBASE_METHOD(get_pos_by_manager, &get_pos_by_manager),
-            SBASE_METHOD(get_loc_pos_by_screen, &get_loc_pos_by_screen),
-            SBASE_METHOD(is_screen_pos_in, &sbase::is_screen_pos_in),
-            SBASE_METHOD(set_move, &sbase::set_move),
-            SBASE_METHOD(get_ref_count, &sbase::get_ref_count),
-            SBASE_METHOD(get_extend, &sbase::get_extend),
-            SBASE_METHOD(set_extend, &sbase::set_extend),
-            SBASE_METHOD(set_z, &sbase::set_z),
-            SBASE_METHOD(get_z, &sbase::get_z),
-            SBASE_METHOD(is_zsort, &sbase::is_zsort),
-            SBASE_METHOD(set_zsort, &sbase::set_zsort),
+            SWRAP_METHOD(sui::sbase, is_show),
+            SWRAP_METHOD(sui::sbase, show_top),
+            SWRAP_METHOD_AS(sui::sbase, get_pid, &get_pid),
+            SWRAP_METHOD(sui::sbase, get_type),
+            SWRAP_METHOD_AS(sui::sbase, set_script_begin, &set_script<&sbase::set_script_begin>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_move, &set_script<&sbase::set_script_move>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_end, &set_script<&sbase::set_script_end>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_canel, &set_script<&sbase::set_script_canel>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_drag_start, &set_script<&sbase::set_script_drag_start>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_drag_cancel, &set_script<&sbase::set_script_drag_cancel>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_drag_enter, &set_script<&sbase::set_script_drag_enter>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_drag_out, &set_script<&sbase::set_script_drag_out>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_drag_end, &set_script<&sbase::set_script_drag_end>),
+            SWRAP_METHOD_AS(sui::sbase, set_script_play_end, &set_script<&sbase::set_script_play_end>),
+            SWRAP_METHOD(sui::sbase, set_touch_event),
+            SWRAP_METHOD(sui::sbase, set_drag_event),
+            SWRAP_METHOD(sui::sbase, receive_touch_event),
+            SWRAP_METHOD(sui::sbase, receive_drag_event),
+            SWRAP_METHOD(sui::sbase, remove_child),
+            SWRAP_METHOD_AS(sui::sbase, set_parent, &set_parent),
+            SWRAP_METHOD(sui::sbase, set_position),
+            SWRAP_METHOD(sui::sbase, set_width_height),
+            SWRAP_METHOD(sui::sbase, set_width),
+            SWRAP_METHOD(sui::sbase, set_height),
+            SWRAP_METHOD(sui::sbase, get_frame_count),
+            SWRAP_METHOD(sui::sbase, get_cur_frame),
+            SWRAP_METHOD(sui::sbase, get_rep_count),
+            SWRAP_METHOD(sui::sbase, is_run),
+            SWRAP_OVERLOAD(sui::sbase, next_frame, SWRAP_VARIANT(sui::sbase, next_frame, next_frame_one),
+                           SWRAP_VARIANT(sui::sbase, next_frame, next_frame_many)),
+            SWRAP_METHOD(sui::sbase, frame),
+            SWRAP_METHOD(sui::sbase, start_run),
+            SWRAP_METHOD(sui::sbase, stop_run),
+            SWRAP_METHOD(sui::sbase, get_name),
+            SWRAP_METHOD_AS(sui::sbase, set_name, &set_name),
+            SWRAP_METHOD(sui::sbase, remove_parent),
+            SWRAP_METHOD(sui::sbase, get_height),
+            SWRAP_METHOD(sui::sbase, get_width),
+            SWRAP_METHOD(sui::sbase, get_x),
+            SWRAP_METHOD(sui::sbase, get_y),
+            SWRAP_METHOD(sui::sbase, get_parent_sx),
+            SWRAP_METHOD(sui::sbase, get_parent_sy),
+            SWRAP_METHOD_AS(sui::sbase, get_screen_pos, &get_screen_pos),
+            SWRAP_METHOD_AS(sui::sbase, get_pos_by_manager, &get_pos_by_manager),
+            SWRAP_METHOD_AS(sui::sbase, get_loc_pos_by_screen, &get_loc_pos_by_screen),
+            SWRAP_METHOD(sui::sbase, is_screen_pos_in),
+            SWRAP_METHOD(sui::sbase, set_move),
+            SWRAP_METHOD(sui::sbase, get_ref_count),
+            SWRAP_METHOD(sui::sbase, get_extend),
+            SWRAP_METHOD(sui::sbase, set_extend),
+            SWRAP_METHOD(sui::sbase, set_z),
+            SWRAP_METHOD(sui::sbase, get_z),
+            SWRAP_METHOD(sui::sbase, is_zsort),
+            SWRAP_METHOD(sui::sbase, set_zsort),
             {"__gc", &release_collector<sbase, "sui::sbase::__gc">},
-            SBASE_METHOD(get_parent, &sbase::get_parent),
-            SBASE_METHOD(set_position_ex, &set_position_ex),
-            SBASE_METHOD(get_position_ex, &get_position_ex),
+            SWRAP_METHOD(sui::sbase, get_parent),
+            SWRAP_METHOD_AS(sui::sbase, set_position_ex, &set_position_ex),
+            SWRAP_METHOD_AS(sui::sbase, get_position_ex, &get_position_ex),
         },
         {},
         {{&type_of<sui::sabstract>(), &sbase_to_sabstract}},
     };
     return record;
 }
-
-#undef SBASE_METHOD
 
 }  // namespace swrap
 

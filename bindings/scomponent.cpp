@@ -6,10 +6,6 @@ using sui::sbase;
 using sui::scomponent;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
-using swrap::method_op;
-using swrap::overload;
-using swrap::overloaded;
 
 // The new component's first reference goes to the script's object.
 adopted<scomponent> create_scomponent() {
@@ -66,24 +62,9 @@ constexpr bool (scomponent::*remove_at)(unsigned, unsigned) = &scomponent::remov
 constexpr bool (scomponent::*next_frame_one)() = &scomponent::next_frame;
 constexpr bool (scomponent::*next_frame_many)(unsigned) = &scomponent::next_frame;
 
-#define ADD_VARIANT(fn) method_op<&fn, "sui::scomponent::add", "scomponent_add">
-
-// Declared in the order the refusal lists them; the dispatcher tries, per count, objects before
-// numbers before strings, position by position (a numeric string in third place is a position).
-using add_overload =
-    overload<"scomponent_add", ADD_VARIANT(add_element), ADD_VARIANT(add_element_at),
-             ADD_VARIANT(add_path_full), ADD_VARIANT(add_path_replacement), ADD_VARIANT(add_path),
-             ADD_VARIANT(add_path_path), ADD_VARIANT(add_path_full_at), ADD_VARIANT(add_path_replacement_at),
-             ADD_VARIANT(add_path_at), ADD_VARIANT(add_path_path_at)>;
-
-#undef ADD_VARIANT
-
 }  // namespace
 
 namespace swrap {
-
-#define SCOMPONENT_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::scomponent::" #name, "scomponent_" #name> }
 
 class_record& scomponent_class() {
     static class_record record{
@@ -92,37 +73,42 @@ class_record& scomponent_class() {
         nullptr,
         nullptr,
         {
-            {"add", &overloaded<add_overload>},
-            {"remove_child",
-             &overloaded<overload<
-                 "scomponent_remove_child",
-                 method_op<remove_at, "sui::scomponent::remove_child", "scomponent_remove_child">,
-                 method_op<remove_element, "sui::scomponent::remove_child", "scomponent_remove_child">>>},
-            SCOMPONENT_METHOD(get_frame_element, &scomponent::get_frame_element),
-            SCOMPONENT_METHOD(clear_frame, &scomponent::clear_frame),
-            SCOMPONENT_METHOD(get_delay, &scomponent::get_delay),
-            SCOMPONENT_METHOD(set_delay, &scomponent::set_delay),
-            SCOMPONENT_METHOD(get_frame_count, &scomponent::get_frame_count),
-            SCOMPONENT_METHOD(get_cur_frame, &get_cur_frame),
-            SCOMPONENT_METHOD(get_rep_count, &get_rep_count),
-            SCOMPONENT_METHOD(is_run, &scomponent::is_run),
-            {"next_frame",
-             &overloaded<overload<
-                 "scomponent_next_frame",
-                 method_op<next_frame_one, "sui::scomponent::next_frame", "scomponent_next_frame">,
-                 method_op<next_frame_many, "sui::scomponent::next_frame", "scomponent_next_frame">>>},
-            SCOMPONENT_METHOD(frame, &scomponent::frame),
-            SCOMPONENT_METHOD(start_run, &scomponent::start_run),
-            SCOMPONENT_METHOD(stop_run, &scomponent::stop_run),
-            SCOMPONENT_METHOD(set_loop, &scomponent::set_loop),
+            // Declared in the order the refusal lists them; the dispatcher tries, per count, objects before
+            // numbers before strings, position by position (a numeric string in third place is a position).
+            SWRAP_OVERLOAD(sui::scomponent, add, SWRAP_VARIANT(sui::scomponent, add, &add_element),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_element_at),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_full),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_replacement),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_path),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_full_at),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_replacement_at),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_at),
+                           SWRAP_VARIANT(sui::scomponent, add, &add_path_path_at)),
+            SWRAP_OVERLOAD(sui::scomponent, remove_child,
+                           SWRAP_VARIANT(sui::scomponent, remove_child, remove_at),
+                           SWRAP_VARIANT(sui::scomponent, remove_child, remove_element)),
+            SWRAP_METHOD(sui::scomponent, get_frame_element),
+            SWRAP_METHOD(sui::scomponent, clear_frame),
+            SWRAP_METHOD(sui::scomponent, get_delay),
+            SWRAP_METHOD(sui::scomponent, set_delay),
+            SWRAP_METHOD(sui::scomponent, get_frame_count),
+            SWRAP_METHOD_AS(sui::scomponent, get_cur_frame, &get_cur_frame),
+            SWRAP_METHOD_AS(sui::scomponent, get_rep_count, &get_rep_count),
+            SWRAP_METHOD(sui::scomponent, is_run),
+            SWRAP_OVERLOAD(sui::scomponent, next_frame,
+                           SWRAP_VARIANT(sui::scomponent, next_frame, next_frame_one),
+                           SWRAP_VARIANT(sui::scomponent, next_frame, next_frame_many)),
+            SWRAP_METHOD(sui::scomponent, frame),
+            SWRAP_METHOD(sui::scomponent, start_run),
+            SWRAP_METHOD(sui::scomponent, stop_run),
+            SWRAP_METHOD(sui::scomponent, set_loop),
         },
         {},
         {sbase_base<scomponent>()},
     };
     return record;
 }
-
-#undef SCOMPONENT_METHOD
 
 }  // namespace swrap
 

@@ -14,16 +14,12 @@ namespace {
 using sui::sconveyor;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 
 // The new conveyor's first reference goes to the script's object.
 adopted<sconveyor> create_sconveyor() {
     return {new sconveyor(sui::sui_type_conveyor)};
 }
 
-void set_speed(sconveyor* c, int speed) {
-    c->set_speed(speed);
-}
 // nil adds nothing and removes nothing.
 void add(sconveyor* c, sui::sbase* item, int gap, int passes) {
     if (item) c->add(item, gap, passes);
@@ -34,13 +30,6 @@ bool remove(sconveyor* c, sui::sbase* item) {
 void set_convey_model(sconveyor* c, sui_convey_model model) {
     c->set_convey_model(static_cast<int>(model));
 }
-// nil clears the name (no call).
-void set_script_conveyed(sconveyor* c, const char* name) {
-    c->set_script_conveyed(name);
-}
-
-#define SCONVEYOR_METHOD(name) \
-    { #name, bound_method < &name, "sui::sconveyor::" #name, "sconveyor_" #name> }
 
 swrap::class_record sconveyor_class{
     "sconveyor",
@@ -48,17 +37,15 @@ swrap::class_record sconveyor_class{
     nullptr,
     nullptr,
     {
-        SCONVEYOR_METHOD(set_speed),
-        SCONVEYOR_METHOD(add),
-        SCONVEYOR_METHOD(remove),
-        SCONVEYOR_METHOD(set_convey_model),
-        SCONVEYOR_METHOD(set_script_conveyed),
+        SWRAP_METHOD(sui::sconveyor, set_speed),
+        SWRAP_METHOD_AS(sui::sconveyor, add, &add),
+        SWRAP_METHOD_AS(sui::sconveyor, remove, &remove),
+        SWRAP_METHOD_AS(sui::sconveyor, set_convey_model, &set_convey_model),
+        SWRAP_METHOD(sui::sconveyor, set_script_conveyed),
     },
     {},
     {swrap::sbase_base<sconveyor>()},
 };
-
-#undef SCONVEYOR_METHOD
 
 swrap::module_decl sconveyor_module() {
     swrap::module_decl m;

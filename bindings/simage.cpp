@@ -5,7 +5,6 @@ namespace {
 using sui::simage;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 using swrap::owned;
 
 // The new image's first reference goes to the script's object.
@@ -23,31 +22,26 @@ owned<sui::ssize> get_stexture_size(simage* i) {
     return {new sui::ssize(i->get_stexture_size())};
 }
 
-#define SIMAGE_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::simage::" #name, "simage_" #name> }
-
 swrap::class_record simage_class{
     "simage",
     &swrap::type_of<simage>(),
     nullptr,
     nullptr,
     {
-        SIMAGE_METHOD(set_path, &simage::set_path),
-        SIMAGE_METHOD(set_flip_x, &simage::set_flip_x),
-        SIMAGE_METHOD(set_flip_y, &simage::set_flip_y),
-        SIMAGE_METHOD(get_flip_x, &simage::get_flip_x),
-        SIMAGE_METHOD(get_flip_y, &simage::get_flip_y),
-        SIMAGE_METHOD(get_res_width, &simage::get_res_width),
-        SIMAGE_METHOD(get_res_height, &simage::get_res_height),
-        SIMAGE_METHOD(set_stexture_srect, &set_stexture_srect),
-        SIMAGE_METHOD(get_stexture_srect, &get_stexture_srect),
-        SIMAGE_METHOD(get_stexture_size, &get_stexture_size),
+        SWRAP_METHOD(sui::simage, set_path),
+        SWRAP_METHOD(sui::simage, set_flip_x),
+        SWRAP_METHOD(sui::simage, set_flip_y),
+        SWRAP_METHOD(sui::simage, get_flip_x),
+        SWRAP_METHOD(sui::simage, get_flip_y),
+        SWRAP_METHOD(sui::simage, get_res_width),
+        SWRAP_METHOD(sui::simage, get_res_height),
+        SWRAP_METHOD_AS(sui::simage, set_stexture_srect, &set_stexture_srect),
+        SWRAP_METHOD_AS(sui::simage, get_stexture_srect, &get_stexture_srect),
+        SWRAP_METHOD_AS(sui::simage, get_stexture_size, &get_stexture_size),
     },
     {},
     {swrap::sbase_base<simage>()},
 };
-
-#undef SIMAGE_METHOD
 
 swrap::module_decl simage_module() {
     swrap::module_decl m;

@@ -7,7 +7,6 @@ namespace {
 using sui::slabel;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 
 // The new label's first reference goes to the script's object.
 adopted<slabel> create_slabel() {
@@ -41,9 +40,6 @@ void set_border_color(slabel* l, double color) {
 
 namespace swrap {
 
-#define SLABEL_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::slabel::" #name, "slabel_" #name> }
-
 class_record& slabel_class() {
     static class_record record{
         "slabel",
@@ -51,35 +47,33 @@ class_record& slabel_class() {
         nullptr,
         nullptr,
         {
-            SLABEL_METHOD(set_font_name, &slabel::set_font_name),
-            SLABEL_METHOD(get_font_name, &slabel::get_font_name),
-            SLABEL_METHOD(set_font_size, &slabel::set_font_size),
-            SLABEL_METHOD(get_font_size, &slabel::get_font_size),
-            SLABEL_METHOD(set_text_gbk, &slabel::set_text_gbk),
-            SLABEL_METHOD(set_text_utf8, &slabel::set_text_utf8),
-            SLABEL_METHOD(get_text_gbk, &slabel::get_text_gbk),
-            SLABEL_METHOD(get_text_utf8, &slabel::get_text_utf8),
-            SLABEL_METHOD(get_character_len, &slabel::get_character_len),
-            SLABEL_METHOD(get_text_len, &slabel::get_text_len),
-            SLABEL_METHOD(get_font_color, &slabel::get_font_color),
-            SLABEL_METHOD(set_is_multiline, &slabel::set_is_multiline),
-            SLABEL_METHOD(get_is_multiline, &slabel::get_is_multiline),
-            SLABEL_METHOD(set_border_weight, &set_border_weight),
-            SLABEL_METHOD(get_border_weight, &get_border_weight),
-            SLABEL_METHOD(get_border_color, &get_border_color),
-            SLABEL_METHOD(set_layout, &slabel::set_layout),
-            SLABEL_METHOD(get_layout, &slabel::get_layout),
-            SLABEL_METHOD(set_is_need_scissor, &set_is_need_scissor),
-            SLABEL_METHOD(set_font_color, &set_font_color),
-            SLABEL_METHOD(set_border_color, &set_border_color),
+            SWRAP_METHOD(sui::slabel, set_font_name),
+            SWRAP_METHOD(sui::slabel, get_font_name),
+            SWRAP_METHOD(sui::slabel, set_font_size),
+            SWRAP_METHOD(sui::slabel, get_font_size),
+            SWRAP_METHOD(sui::slabel, set_text_gbk),
+            SWRAP_METHOD(sui::slabel, set_text_utf8),
+            SWRAP_METHOD(sui::slabel, get_text_gbk),
+            SWRAP_METHOD(sui::slabel, get_text_utf8),
+            SWRAP_METHOD(sui::slabel, get_character_len),
+            SWRAP_METHOD(sui::slabel, get_text_len),
+            SWRAP_METHOD(sui::slabel, get_font_color),
+            SWRAP_METHOD(sui::slabel, set_is_multiline),
+            SWRAP_METHOD(sui::slabel, get_is_multiline),
+            SWRAP_METHOD_AS(sui::slabel, set_border_weight, &set_border_weight),
+            SWRAP_METHOD_AS(sui::slabel, get_border_weight, &get_border_weight),
+            SWRAP_METHOD_AS(sui::slabel, get_border_color, &get_border_color),
+            SWRAP_METHOD(sui::slabel, set_layout),
+            SWRAP_METHOD(sui::slabel, get_layout),
+            SWRAP_METHOD_AS(sui::slabel, set_is_need_scissor, &set_is_need_scissor),
+            SWRAP_METHOD_AS(sui::slabel, set_font_color, &set_font_color),
+            SWRAP_METHOD_AS(sui::slabel, set_border_color, &set_border_color),
         },
         {},
         {sbase_base<slabel>()},
     };
     return record;
 }
-
-#undef SLABEL_METHOD
 
 }  // namespace swrap
 

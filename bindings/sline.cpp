@@ -7,7 +7,6 @@ namespace {
 using sui::sline;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 
 // The new line's first reference goes to the script's object.
 adopted<sline> create_sline() {
@@ -48,9 +47,6 @@ int set_points(lua_State* L) {
     return 0;
 }
 
-#define SLINE_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::sline::" #name, "sline_" #name> }
-
 // The colour is "unsigned int": a negative number is refused.
 swrap::class_record sline_class{
     "sline",
@@ -58,16 +54,14 @@ swrap::class_record sline_class{
     nullptr,
     nullptr,
     {
-        SLINE_METHOD(set_color, &sline::set_color),
-        SLINE_METHOD(get_line_color, &sline::get_color),
-        SLINE_METHOD(set_line_width, &sline::set_line_width),
-        SLINE_METHOD(get_line_width, &sline::get_line_width),
+        SWRAP_METHOD(sui::sline, set_color),
+        SWRAP_METHOD_AS(sui::sline, get_line_color, &sline::get_color),
+        SWRAP_METHOD(sui::sline, set_line_width),
+        SWRAP_METHOD(sui::sline, get_line_width),
     },
     {},
     {swrap::sbase_base<sline>()},
 };
-
-#undef SLINE_METHOD
 
 swrap::module_decl sline_module() {
     swrap::module_decl m;

@@ -15,10 +15,6 @@ namespace {
 using sui::sbase;
 using sui::smanager;
 using swrap::bound_function;
-using swrap::bound_method;
-using swrap::method_op;
-using swrap::overload;
-using swrap::overloaded;
 
 smanager* smanager_get_instance() {
     return &smanager::get_instance();
@@ -83,9 +79,7 @@ const char* text_arg(lua_State* L, int index) {
 // load_lib(path): a new widget of the library element, or no value (the manager logs the failure).
 int load_lib(lua_State* L) {
     int got = lua_gettop(L);
-    if (got != 1)
-        return clib::script_raise(L, "Error in %s expected %d..%d args, got %d", "sui::smanager::load_lib", 1,
-                                  1, got);
+    if (got != 1) swrap::raise_count(L, "sui::smanager::load_lib", 1, 1, got);
     const char* path = text_arg(L, 1);
     if (!path) return 0;
     return push_handed_over(L, smanager::get_instance().load_lib(path));
@@ -95,9 +89,7 @@ int load_lib(lua_State* L) {
 // library is fetched (the read function gets the widget when it has arrived).
 int down_lib(lua_State* L) {
     int got = lua_gettop(L);
-    if (got < 2 || got > 3)
-        return clib::script_raise(L, "Error in %s expected %d..%d args, got %d", "sui::smanager::down_lib", 2,
-                                  3, got);
+    if (got < 2 || got > 3) swrap::raise_count(L, "sui::smanager::down_lib", 2, 3, got);
     const char* path = text_arg(L, 1);
     if (!path) return 0;
     sbase* w = smanager::get_instance().down_lib(path, text_arg(L, 2), got == 3 ? text_arg(L, 3) : nullptr);
@@ -117,40 +109,33 @@ void* smanager_to_sabstract(void* p) {
     return static_cast<sui::sabstract*>(static_cast<smanager*>(p));
 }
 
-#define SMANAGER_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::smanager::" #name, "smanager_" #name> }
-
 swrap::class_record smanager_class{
     "smanager",
     &swrap::type_of<smanager>(),
     nullptr,
     nullptr,
     {
-        SMANAGER_METHOD(set_is_show_status, &set_is_show_status),
-        SMANAGER_METHOD(set_is_show_director_status, &set_is_show_director_status),
-        {"show_sui",
-         &overloaded<overload<"smanager_show_sui",
-                              method_op<&smanager::show_sui, "sui::smanager::show_sui", "smanager_show_sui">,
-                              method_op<&show_sui_last, "sui::smanager::show_sui", "smanager_show_sui">>>},
-        SMANAGER_METHOD(hide_sui, &smanager::hide_sui),
-        SMANAGER_METHOD(unload_lib, &smanager::unload_lib),
-        SMANAGER_METHOD(set_default_ui_path, &smanager::set_default_ui_path),
-        SMANAGER_METHOD(set_script_name, &set_script_name),
-        SMANAGER_METHOD(set_event_script, &smanager::set_event_script),
-        SMANAGER_METHOD(drag_start, &smanager::drag_start),
-        SMANAGER_METHOD(set_script_touch_only, &smanager::set_script_touch_only),
-        SMANAGER_METHOD(clear_script_touch_only, &smanager::clear_script_touch_only),
-        SMANAGER_METHOD(clear_all_script_touch_only, &smanager::clear_all_script_touch_only),
-        SMANAGER_METHOD(set_draw_only, &smanager::set_draw_only),
-        SMANAGER_METHOD(clear_event, &smanager::clear_event),
-        SMANAGER_METHOD(get_script_touch_only, &smanager::get_script_touch_only),
-        SMANAGER_METHOD(get_draw_only, &smanager::get_draw_only),
+        SWRAP_METHOD_AS(sui::smanager, set_is_show_status, &set_is_show_status),
+        SWRAP_METHOD_AS(sui::smanager, set_is_show_director_status, &set_is_show_director_status),
+        SWRAP_OVERLOAD(sui::smanager, show_sui, SWRAP_VARIANT(sui::smanager, show_sui, &smanager::show_sui),
+                       SWRAP_VARIANT(sui::smanager, show_sui, &show_sui_last)),
+        SWRAP_METHOD(sui::smanager, hide_sui),
+        SWRAP_METHOD(sui::smanager, unload_lib),
+        SWRAP_METHOD(sui::smanager, set_default_ui_path),
+        SWRAP_METHOD_AS(sui::smanager, set_script_name, &set_script_name),
+        SWRAP_METHOD(sui::smanager, set_event_script),
+        SWRAP_METHOD(sui::smanager, drag_start),
+        SWRAP_METHOD(sui::smanager, set_script_touch_only),
+        SWRAP_METHOD(sui::smanager, clear_script_touch_only),
+        SWRAP_METHOD(sui::smanager, clear_all_script_touch_only),
+        SWRAP_METHOD(sui::smanager, set_draw_only),
+        SWRAP_METHOD(sui::smanager, clear_event),
+        SWRAP_METHOD(sui::smanager, get_script_touch_only),
+        SWRAP_METHOD(sui::smanager, get_draw_only),
     },
     {},
     {{&swrap::type_of<sui::sabstract>(), &smanager_to_sabstract}},
 };
-
-#undef SMANAGER_METHOD
 
 swrap::module_decl smanager_module() {
     swrap::module_decl m;

@@ -5,20 +5,11 @@ namespace {
 using sui::sprogress;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 
 // The new bar's first reference goes to the script's object.
 adopted<sprogress> create_sprogress() {
     return {new sprogress(sui::sui_type_progress)};
 }
-
-// Through the virtual table: a track bar places its track too.
-void change_value(sprogress* p, int v) {
-    p->change_value(v);
-}
-
-#define SPROGRESS_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::sprogress::" #name, "sprogress_" #name> }
 
 swrap::class_record sprogress_class{
     "sprogress",
@@ -26,21 +17,19 @@ swrap::class_record sprogress_class{
     nullptr,
     nullptr,
     {
-        SPROGRESS_METHOD(change_value, &change_value),
-        SPROGRESS_METHOD(add_value, &sprogress::add_value),
-        SPROGRESS_METHOD(set_track, &sprogress::set_track),
-        SPROGRESS_METHOD(set_offset, &sprogress::set_offset),
-        SPROGRESS_METHOD(set_min_max, &sprogress::set_min_max),
-        SPROGRESS_METHOD(get_cur_value, &sprogress::get_cur_value),
-        SPROGRESS_METHOD(get_min, &sprogress::get_min),
-        SPROGRESS_METHOD(get_max, &sprogress::get_max),
-        SPROGRESS_METHOD(set_show_mirror, &sprogress::set_show_mirror),
+        SWRAP_METHOD(sui::sprogress, change_value),
+        SWRAP_METHOD(sui::sprogress, add_value),
+        SWRAP_METHOD(sui::sprogress, set_track),
+        SWRAP_METHOD(sui::sprogress, set_offset),
+        SWRAP_METHOD(sui::sprogress, set_min_max),
+        SWRAP_METHOD(sui::sprogress, get_cur_value),
+        SWRAP_METHOD(sui::sprogress, get_min),
+        SWRAP_METHOD(sui::sprogress, get_max),
+        SWRAP_METHOD(sui::sprogress, set_show_mirror),
     },
     {},
     {swrap::scomponent_base<sprogress>()},
 };
-
-#undef SPROGRESS_METHOD
 
 swrap::module_decl sprogress_module() {
     swrap::module_decl m;

@@ -5,7 +5,6 @@ namespace {
 using sui::stextbox;
 using swrap::adopted;
 using swrap::bound_function;
-using swrap::bound_method;
 
 // The new text box's first reference goes to the script's object.
 adopted<stextbox> create_stextbox() {
@@ -27,38 +26,35 @@ void set_script(stextbox* t, const char* name) {
     (t->*Name).assign(name ? name : "");
 }
 
-#define STEXTBOX_METHOD(name, fn) \
-    { #name, bound_method < fn, "sui::stextbox::" #name, "stextbox_" #name> }
-#define STEXTBOX_SCRIPT(name) STEXTBOX_METHOD(set_##name, &set_script<&stextbox::name>)
-
 swrap::class_record stextbox_class{
     "stextbox",
     &swrap::type_of<stextbox>(),
     nullptr,
     nullptr,
     {
-        STEXTBOX_METHOD(set_max_length, &stextbox::set_max_length),
-        STEXTBOX_METHOD(get_max_length, &stextbox::get_max_length),
-        STEXTBOX_METHOD(focus, &stextbox::focus),
-        STEXTBOX_METHOD(unfocus, &unfocus),
-        STEXTBOX_SCRIPT(script_focus),
-        STEXTBOX_SCRIPT(script_unfocus),
-        STEXTBOX_SCRIPT(script_onenter),
-        STEXTBOX_SCRIPT(script_oninsert),
-        STEXTBOX_SCRIPT(script_ondelete),
-        STEXTBOX_SCRIPT(script_onchange),
-        STEXTBOX_SCRIPT(script_keyboard_will_show),
-        STEXTBOX_SCRIPT(script_keyboard_did_show),
-        STEXTBOX_SCRIPT(script_keyboard_will_hide),
-        STEXTBOX_SCRIPT(script_keyboard_did_hide),
+        SWRAP_METHOD(sui::stextbox, set_max_length),
+        SWRAP_METHOD(sui::stextbox, get_max_length),
+        SWRAP_METHOD(sui::stextbox, focus),
+        SWRAP_METHOD_AS(sui::stextbox, unfocus, &unfocus),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_focus, &set_script<&stextbox::script_focus>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_unfocus, &set_script<&stextbox::script_unfocus>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_onenter, &set_script<&stextbox::script_onenter>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_oninsert, &set_script<&stextbox::script_oninsert>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_ondelete, &set_script<&stextbox::script_ondelete>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_onchange, &set_script<&stextbox::script_onchange>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_keyboard_will_show,
+                        &set_script<&stextbox::script_keyboard_will_show>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_keyboard_did_show,
+                        &set_script<&stextbox::script_keyboard_did_show>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_keyboard_will_hide,
+                        &set_script<&stextbox::script_keyboard_will_hide>),
+        SWRAP_METHOD_AS(sui::stextbox, set_script_keyboard_did_hide,
+                        &set_script<&stextbox::script_keyboard_did_hide>),
     },
     {},
     {{&swrap::type_of<sui::slabel>(),
       [](void* p) -> void* { return static_cast<sui::slabel*>(static_cast<stextbox*>(p)); }}},
 };
-
-#undef STEXTBOX_SCRIPT
-#undef STEXTBOX_METHOD
 
 swrap::module_decl stextbox_module() {
     swrap::module_decl m;

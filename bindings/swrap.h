@@ -378,15 +378,13 @@ struct is_object_arg<C*> : is_bound<C> {};
 
 // --- results -----------------------------------------------------------------------------------------
 
+// A generated function pushes a result of an argument kind, or one of these two wrappers.
+
 // A result that the script owns (own 1): constructor functions return it.
 template <class T>
 struct owned {
     T* object;
 };
-template <class T>
-struct is_owned : std::false_type {};
-template <class T>
-struct is_owned<owned<T>> : std::true_type {};
 
 // A result of a collecting class whose reference the native operation hands over (a session it has just
 // created): pushed with own 0 and no reference added.
@@ -394,303 +392,24 @@ template <class T>
 struct adopted {
     T* object;
 };
-template <class T>
-struct is_adopted : std::false_type {};
-template <class T>
-struct is_adopted<adopted<T>> : std::true_type {};
-
-template <class R>
-int push_result(lua_State* L, R value) {
-    if constexpr (std::is_same_v<R, bool>) {
-        lua_pushboolean(L, value);
-    } else if constexpr (std::is_same_v<R, char>) {
-        if (value)
-            lua_pushlstring(L, &value, 1);
-        else
-            lua_pushstring(L, "");
-    } else if constexpr (std::is_arithmetic_v<R>) {
-        lua_pushnumber(L, static_cast<lua_Number>(value));
-    } else if constexpr (std::is_enum_v<R>) {
-        lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<R>>(value)));
-    } else if constexpr (std::is_same_v<R, const char*> || std::is_same_v<R, char*>) {
-        if (value)
-            lua_pushstring(L, value);
-        else
-            lua_pushnil(L);
-    } else if constexpr (std::is_pointer_v<R> && is_bound<std::remove_pointer_t<R>>::value) {
-        push(L, value);
-    } else if constexpr (is_adopted<R>::value) {
-        using T = std::remove_pointer_t<decltype(value.object)>;
-        push_adopt<T>(L, value.object);
-    } else if constexpr (is_owned<R>::value) {
-        using T = std::remove_pointer_t<decltype(value.object)>;
-        push_object(L, value.object, type_of<T>(), 1);
-    } else {
-        static_assert(sizeof(R) == 0, "unsupported result type");
-    }
-    return 1;
-}
 
 // --- generated functions -------------------------------------------------------------------------------
 
+// A text as a template argument: operation names and symbols.
 template <std::size_t N>
 struct fixed_string {
-    char s[N];
+    char s[N] = {};
+    constexpr fixed_string() = default;
     constexpr fixed_string(const char (&v)[N]) {
         for (std::size_t i = 0; i < N; ++i) s[i] = v[i];
     }
 };
 
-template <class F>
-struct fn_traits;
-template <class R, class... A>
-struct fn_traits<R (*)(A...)> {
-    using result = R;
-    using args = std::tuple<std::decay_t<A>...>;
-    static constexpr bool is_method = false;
-};
-template <class R, class C, class... A>
-struct fn_traits<R (C::*)(A...)> {
-    using result = R;
-    using args = std::tuple<C*, std::decay_t<A>...>;
-    static constexpr bool is_method = true;
-};
-template <class R, class C, class... A>
-struct fn_traits<R (C::*)(A...) const> {
-    using result = R;
-    using args = std::tuple<C*, std::decay_t<A>...>;
-    static constexpr bool is_method = true;
-};
+}  // namespace swrap
 
-// Builds "symbol(type,type)" for the overload message.
-template <class Tuple, std::size_t... I>
-void append_prototype(std::string& out, std::index_sequence<I...>) {
-    [[maybe_unused]] bool first = true;
-    ((out += first ? "" : ",", out += arg_kind<std::tuple_element_t<I, Tuple>>::text(), first = false), ...);
-}
+#include "bindings/swrap_detail.h"
 
-// The same from argument First on.
-template <class Tuple, std::size_t First, std::size_t... I>
-void append_prototype_from(std::string& out, std::index_sequence<I...>) {
-    [[maybe_unused]] bool first = true;
-    ((out += first ? "" : ",", out += arg_kind<std::tuple_element_t<I + First, Tuple>>::text(),
-      first = false),
-     ...);
-}
-
-// The operation behind one generated function: F is a function or member function pointer, Op the
-// native operation's qualified name (count and kind messages), Sym the Lua-facing symbol (object
-// conversion messages, overload lists). SelfFirst says that argument 1 is the object of a method call,
-// which may not be nil; it is true for member functions and, through method_op, for a free function
-// that stands as a method (its first parameter the object).
-template <auto F, fixed_string Op, fixed_string Sym, bool SelfFirst>
-struct operation {
-    using traits = fn_traits<decltype(F)>;
-    using args = typename traits::args;
-    static constexpr int arity = static_cast<int>(std::tuple_size_v<args>);
-    static constexpr const char* op = Op.s;
-    static constexpr const char* sym = Sym.s;
-
-    template <std::size_t I>
-    using arg_t = std::tuple_element_t<I, args>;
-
-    // True when every argument passes its kind check and every object converts.
-    static bool matches(lua_State* L) {
-        if (lua_gettop(L) != arity) return false;
-        return matches_each(L, std::make_index_sequence<arity>());
-    }
-
-    // A function lists its symbol and every argument; a method lists its operation and the arguments
-    // after the object, e.g. "sui::sabstract::show(long,int)".
-    static std::string prototype() {
-        if constexpr (SelfFirst) {
-            std::string out = op;
-            out += "(";
-            append_prototype_from<args, 1>(out, std::make_index_sequence<arity - 1>());
-            out += ")";
-            return out;
-        } else {
-            std::string out = sym;
-            out += "(";
-            append_prototype<args>(out, std::make_index_sequence<arity>());
-            out += ")";
-            return out;
-        }
-    }
-
-    static void ranks(std::vector<int>& out) { ranks_each(out, std::make_index_sequence<arity>()); }
-
-    static int call(lua_State* L) {
-        int got = lua_gettop(L);
-        if (got != arity) raise_count(L, op, arity, arity, got);
-        read n{};
-        int bad = first_bad_kind(L, n, std::make_index_sequence<arity>());
-        if (bad) {
-            // A method's own object may not be nil: it is refused as a kind failure.
-            raise_kind(L, op, bad, bad_text(bad, std::make_index_sequence<arity>()), bad);
-        }
-        args values{};
-        int bad_object = convert_objects(L, values, n, std::make_index_sequence<arity>());
-        if (bad_object)
-            raise_kind(L, sym, bad_object, bad_text(bad_object, std::make_index_sequence<arity>()),
-                       bad_object);
-        if (any_negative(L, n, std::make_index_sequence<arity>())) raise_negative(L);
-        convert_values(L, values, n, std::make_index_sequence<arity>());
-        return invoke(L, values, std::make_index_sequence<arity>());
-    }
-
-private:
-    template <std::size_t... I>
-    static bool matches_each(lua_State* L, std::index_sequence<I...>) {
-        read n{};
-        if (first_bad_kind(L, n, std::index_sequence<I...>())) return false;
-        args values{};
-        return convert_objects(L, values, n, std::index_sequence<I...>()) == 0;
-    }
-
-    template <std::size_t... I>
-    static void ranks_each(std::vector<int>& out, std::index_sequence<I...>) {
-        (out.push_back(static_cast<int>(arg_kind<arg_t<I>>::rank)), ...);
-    }
-
-    // What the kind checks read from the stack, once per argument: the number of a number argument and
-    // the lua_touserdata answer of an object argument.
-    struct read {
-        std::array<double, arity ? arity : 1> numbers;
-        std::array<void*, arity ? arity : 1> userdata;
-    };
-
-    template <std::size_t I>
-    static bool kind_ok(lua_State* L, [[maybe_unused]] read& n) {
-        int idx = static_cast<int>(I) + 1;
-        if constexpr (is_object_arg<arg_t<I>>::value) {
-            // Any userdata passes, and nil where the argument is not the method's own object.
-            void* userdata = lua_touserdata(L, idx);
-            n.userdata[I] = userdata;
-            if (userdata) return true;
-            if constexpr (SelfFirst && I == 0) return false;
-            return lua_isnil(L, idx);
-        } else {
-            if constexpr (SelfFirst && I == 0) {
-                if (lua_isnil(L, idx)) return false;
-            }
-            if constexpr (number_arg<arg_t<I>>) {
-                // lua_tonumber answers 0 for what is not a number, so only a 0 needs the check.
-                const double d = lua_tonumber(L, idx);
-                if (d == 0 && !lua_isnumber(L, idx)) return false;
-                n.numbers[I] = d;
-                return true;
-            } else {
-                return arg_kind<arg_t<I>>::check(L, idx);
-            }
-        }
-    }
-
-    template <std::size_t... I>
-    static int first_bad_kind([[maybe_unused]] lua_State* L, [[maybe_unused]] read& n,
-                              std::index_sequence<I...>) {
-        int bad = 0;
-        ((bad == 0 && !kind_ok<I>(L, n) ? (bad = static_cast<int>(I) + 1) : 0), ...);
-        return bad;
-    }
-
-    template <std::size_t... I>
-    static const char* bad_text(int position, std::index_sequence<I...>) {
-        const char* text = "void*";
-        ((position == static_cast<int>(I) + 1 ? (text = arg_kind<arg_t<I>>::text()) : nullptr), ...);
-        return text;
-    }
-
-    template <std::size_t I>
-    static bool convert_object(lua_State* L, args& values, [[maybe_unused]] const read& n) {
-        if constexpr (is_object_arg<arg_t<I>>::value) {
-            bool ok = true;
-            if constexpr (SelfFirst && I == 0)
-                std::get<I>(values) = arg_kind<arg_t<I>>::convert_self(L, n.userdata[I], ok);
-            else
-                std::get<I>(values) =
-                    arg_kind<arg_t<I>>::convert_userdata(L, static_cast<int>(I) + 1, n.userdata[I], ok);
-            if constexpr (SelfFirst && I == 0) {
-                if (ok && !std::get<I>(values)) return false;  // a cleared object cannot be called
-            }
-            return ok;
-        }
-        return true;
-    }
-
-    template <std::size_t... I>
-    static int convert_objects([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
-                               [[maybe_unused]] const read& n, std::index_sequence<I...>) {
-        int bad = 0;
-        ((bad == 0 && !convert_object<I>(L, values, n) ? (bad = static_cast<int>(I) + 1) : 0), ...);
-        return bad;
-    }
-
-    template <std::size_t I>
-    static bool negative([[maybe_unused]] const read& n) {
-        if constexpr (number_arg<arg_t<I>>) return arg_kind<arg_t<I>>::negative_number(n.numbers[I]);
-        return false;
-    }
-
-    template <std::size_t... I>
-    static bool any_negative([[maybe_unused]] lua_State* L, [[maybe_unused]] const read& n,
-                             std::index_sequence<I...>) {
-        return (negative<I>(n) || ...);
-    }
-
-    template <std::size_t I>
-    static void convert_value(lua_State* L, args& values, [[maybe_unused]] const read& n) {
-        if constexpr (number_arg<arg_t<I>>)
-            std::get<I>(values) = arg_kind<arg_t<I>>::from_number(n.numbers[I]);
-        else if constexpr (!is_object_arg<arg_t<I>>::value)
-            std::get<I>(values) = arg_kind<arg_t<I>>::get(L, static_cast<int>(I) + 1);
-    }
-
-    template <std::size_t... I>
-    static void convert_values([[maybe_unused]] lua_State* L, [[maybe_unused]] args& values,
-                               [[maybe_unused]] const read& n, std::index_sequence<I...>) {
-        (convert_value<I>(L, values, n), ...);
-    }
-
-    template <std::size_t... I>
-    static int invoke(lua_State* L, args& values, std::index_sequence<I...>) {
-        using R = typename traits::result;
-        bool failed = false;
-        int pushed = 0;
-        try {
-            if constexpr (traits::is_method) {
-                auto* self = std::get<0>(values);
-                if constexpr (std::is_void_v<R>) {
-                    call_method(self, values, std::make_index_sequence<arity - 1>());
-                } else {
-                    pushed =
-                        push_result<R>(L, call_method(self, values, std::make_index_sequence<arity - 1>()));
-                }
-            } else {
-                if constexpr (std::is_void_v<R>) {
-                    F(std::get<I>(values)...);
-                } else {
-                    pushed = push_result<R>(L, F(std::get<I>(values)...));
-                }
-            }
-        } catch (...) {
-            failed = true;
-        }
-        if (failed) raise_native_failure(L, op);
-        return pushed;
-    }
-
-    template <class Self, std::size_t... J>
-    static decltype(auto) call_method(Self* self, args& values, std::index_sequence<J...>) {
-        return (self->*F)(std::get<J + 1>(values)...);
-    }
-
-    [[noreturn]] static void raise_native_failure(lua_State* L, const char* name) {
-        char buffer[256];
-        std::snprintf(buffer, sizeof buffer, "Error in %s: native exception", name);
-        raise_message(L, buffer);
-    }
-};
+namespace swrap {
 
 // A generated function from one operation.
 template <class Op>
@@ -698,96 +417,59 @@ int generated(lua_State* L) {
     return Op::call(L);
 }
 
-// A generated module function: operation name and symbol are both `name`.
-template <auto F, fixed_string Name>
-using function_op = operation<F, Name, Name, false>;
-
-// The two forms of generated function that modules bind.
 // bound_function: a module function calling F (a free function); Op names the operation in count and
 // kind messages, Sym in object conversion messages (both `Op` unless given).
 template <auto F, fixed_string Op, fixed_string Sym = Op>
-constexpr lua_CFunction bound_function = &generated<operation<F, Op, Sym, false>>;
+constexpr lua_CFunction bound_function = &generated<detail::operation<F, Op, Sym, false>>;
+// One variant of an overloaded module function (for overload): operation name and symbol are both
+// `Name`.
+template <auto F, fixed_string Name>
+using function_op = detail::operation<F, Name, Name, false>;
+
 // bound_method: a method of a class calling F, a member function of it or a free function F(C*, ...)
 // whose first parameter is the object; the object may not be nil or cleared.
 template <auto F, fixed_string Op, fixed_string Sym>
-constexpr lua_CFunction bound_method = &generated<operation<F, Op, Sym, true>>;
-
+constexpr lua_CFunction bound_method = &generated<detail::operation<F, Op, Sym, true>>;
 // One variant of an overloaded method (for overload): F as in bound_method.
 template <auto F, fixed_string Op, fixed_string Sym>
-using method_op = operation<F, Op, Sym, true>;
+using method_op = detail::operation<F, Op, Sym, true>;
 
-// An overloaded generated function: picks the first matching variant in rank order among those taking
-// the given number of arguments, or raises the list of every variant in declaration order.
+// An overloaded generated function: among the variants taking the call's number of arguments, the first
+// that matches in rank order (an object before a number before a string, position by position) is
+// called; when none matches, the list of every variant in declaration order is raised under Sym.
 template <fixed_string Sym, class... Variants>
-struct overload {
-    struct variant {
-        int arity;
-        std::vector<int> ranks;
-        bool (*matches)(lua_State*);
-        int (*call)(lua_State*);
-        std::string prototype;
-    };
-
-    static const std::vector<variant>& declared() {
-        static const std::vector<variant> list = [] {
-            std::vector<variant> v;
-            (v.push_back(make<Variants>()), ...);
-            return v;
-        }();
-        return list;
-    }
-
-    template <class V>
-    static variant make() {
-        variant out{V::arity, {}, &V::matches, &V::call, V::prototype()};
-        V::ranks(out.ranks);
-        return out;
-    }
-
-    // Declaration order stable-sorted by argument count, then by argument ranks, position by position.
-    // A call only looks at the variants of its argument count, so ordering the counts changes no
-    // choice; it keeps the comparison a strict weak order, which the sort needs.
-    static const std::vector<const variant*>& ranked() {
-        static const std::vector<const variant*> list = [] {
-            std::vector<const variant*> v;
-            for (const variant& x : declared()) v.push_back(&x);
-            std::stable_sort(v.begin(), v.end(), [](const variant* a, const variant* b) {
-                if (a->arity != b->arity) return a->arity < b->arity;
-                return a->ranks < b->ranks;
-            });
-            return v;
-        }();
-        return list;
-    }
-
-    static int call(lua_State* L) {
-        int (*chosen)(lua_State*) = nullptr;
-        int count = lua_gettop(L);
-        for (const variant* v : ranked()) {
-            if (v->arity == count && v->matches(L)) {
-                chosen = v->call;
-                break;
-            }
-        }
-        if (chosen) return chosen(L);
-        char buffer[2048];
-        format_list(buffer, sizeof buffer);
-        raise_message(L, buffer);
-    }
-
-    static void format_list(char* buffer, std::size_t size) {
-        std::string text = "Wrong arguments for overloaded function '";
-        text += Sym.s;
-        text += "'\n  Possible C/C++ prototypes are:\n";
-        for (const variant& v : declared()) text += "    " + v.prototype + "\n";
-        std::snprintf(buffer, size, "%s", text.c_str());
-    }
-};
-
+using overload = detail::overload_set<Sym, Variants...>;
 template <class O>
 int overloaded(lua_State* L) {
     return O::call(L);
 }
+
+// The methods of a bound class, as its class record lists them. Each names the class by its qualified
+// name and the method by its Lua name: the operation in count and kind messages is "class::name", the
+// Lua-facing symbol the class name without its namespace, "_" and the name (SWRAP_METHOD(sui::slist,
+// get_count): "sui::slist::get_count", "slist_get_count").
+// - SWRAP_METHOD(class, name) binds the member function class::name itself. A member the class inherits
+//   from a part that is not a bound class (no SWRAP_TYPE) takes the object as the class; one of a bound
+//   base class takes it as that base.
+// - SWRAP_METHOD_AS(class, name, fn) binds fn instead, where the method's rule differs from the member's
+//   (a cast, a default, a member of another name): a member function, or a free function whose first
+//   parameter is the object.
+// - SWRAP_OVERLOAD(class, name, variants...) binds an overloaded method, its variants in declaration order
+//   made with SWRAP_VARIANT(class, name, fn) (fn as in SWRAP_METHOD_AS).
+template <class C, auto F, fixed_string Op>
+using method_variant =
+    detail::operation<F, Op, detail::symbol_of<Op>(), true, detail::object_of<C, decltype(F)>>;
+template <fixed_string Op, class... Variants>
+using method_overload = overload<detail::symbol_of<Op>(), Variants...>;
+// clang-format off
+#define SWRAP_METHOD(cls, name) SWRAP_METHOD_AS(cls, name, &cls::name)
+#define SWRAP_METHOD_AS(cls, name, fn) {#name, &::swrap::generated<SWRAP_VARIANT(cls, name, fn)>}
+#define SWRAP_VARIANT(cls, name, fn) ::swrap::method_variant<cls, fn, #cls "::" #name>
+#define SWRAP_OVERLOAD(cls, name, ...) \
+    {#name, &::swrap::overloaded<::swrap::method_overload<#cls "::" #name, __VA_ARGS__>>}
+// clang-format on
+
+// --- classes --------------------------------------------------------------------------------------------
 
 // A constructor function: creates T from the arguments and pushes it with own 1; destroy is the class
 // destructor that the collector runs for objects the script owns.
@@ -797,7 +479,7 @@ struct construct {
     static void destroy(void* p) { delete static_cast<T*>(p); }
 };
 template <class T, fixed_string Op, class... A>
-using constructor_op = operation<&construct<T, A...>::make, Op, Op, false>;
+using constructor_op = detail::operation<&construct<T, A...>::make, Op, Op, false>;
 
 // Value-class attributes: a field of type V of class C, read and written as a number. Op names the
 // accessor in the message of a refused assignment (the class's type text when not given).
@@ -807,7 +489,7 @@ struct attribute_op {
         bool ok = true;
         C* self = static_cast<C*>(to_object(L, 1, type_of<C>(), ok));
         if (!ok || !self) return 0;
-        return push_result<V>(L, self->*Field);
+        return detail::push_result<V>(L, self->*Field);
     }
     static int set(lua_State* L) {
         bool ok = true;
