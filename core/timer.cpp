@@ -109,51 +109,50 @@ bool timer_manager_ex::insert(timer* t) {
     return true;
 }
 
+__attribute__((always_inline)) inline void timer_manager_ex::unschedule(timer* t) {
+    // A slot left behind when the timer was taken out to fire no longer holds it.
+    const std::size_t slot = std::size_t(t->slot_);
+    t->slot_ = -1;
+    if (slot >= schedule_.size() || schedule_[slot].t != t) return;
+    if (slot + 1 != schedule_.size()) {
+        schedule_[slot] = schedule_.back();
+        schedule_[slot].t->slot_ = long(slot);
+        in_order_ = false;
+    }
+    schedule_.pop_back();
+}
+
+__attribute__((always_inline)) inline void timer_manager_ex::schedule(timer* t) {
+    const tick_t due = t->get_next();
+    t->slot_ = long(schedule_.size());
+    if (!schedule_.empty() && due < schedule_.back().due) in_order_ = false;
+    schedule_.push_back({due, next_order_++, t});
+    if (due < earliest_) earliest_ = due;
+    if (due > latest_) latest_ = due;
+}
+
 bool timer_manager_ex::queue(_lazy_operator kind, timer* t) {
     if (!t) return false;
     if (firing_now_ && pending_.empty() && kind == lazy_operator_add && t->known_to_ == this) {
         // Nothing is queued before it, so applying the request now gives the schedule (due tick and
-        // order) the next update would give it; the timers of this update are already taken out.
-        apply(kind, t);
+        // order) the next update would give it; the timers of this update are already taken out. For a
+        // known timer the add is: out of its slot, into a new one.
+        unschedule(t);
+        schedule(t);
         return true;
     }
-    // Otherwise a firing timer re-armed by a callback is known, and with no stop of it waiting its
-    // known reference keeps it alive until the request is applied.
+    return defer(kind, t);
+}
+
+// Kept out of line, so that the re-arm above runs without the queue's register saves.
+__attribute__((noinline)) bool timer_manager_ex::defer(_lazy_operator kind, timer* t) {
+    // A firing timer re-armed by a callback is known, and with no stop of it waiting its known
+    // reference keeps it alive until the request is applied.
     const bool held = !(firing_now_ && t->known_to_ == this && !t->remove_pending_);
     pending_.push_back({kind, t, held});
     if (held) t->add_ref();
     if (kind == lazy_operator_remove) t->remove_pending_ = true;
     return true;
-}
-
-bool timer_manager_ex::add(timer* t) {
-    return queue(lazy_operator_add, t);
-}
-bool timer_manager_ex::pause(timer* t) {
-    return queue(lazy_operator_pause, t);
-}
-bool timer_manager_ex::remove(timer* t) {
-    return queue(lazy_operator_remove, t);
-}
-bool timer_manager_ex::reinsert(timer* t) {
-    return queue(lazy_operator_reinsert, t);
-}
-
-void timer_manager_ex::unschedule(timer* t) {
-    if (t->slot_ < 0) return;
-    std::size_t slot = std::size_t(t->slot_);
-    t->slot_ = -1;
-    if (slot + 1 != schedule_.size()) {
-        schedule_[slot] = schedule_.back();
-        schedule_[slot].t->slot_ = long(slot);
-    }
-    schedule_.pop_back();
-}
-
-void timer_manager_ex::schedule(timer* t) {
-    t->slot_ = long(schedule_.size());
-    schedule_.push_back({t->get_next(), next_order_++, t});
-    if (t->get_next() < earliest_) earliest_ = t->get_next();
 }
 
 void timer_manager_ex::apply(_lazy_operator kind, timer* t) {
@@ -197,37 +196,54 @@ bool timer_manager_ex::update(unsigned int) {
     pre_process();
     tick_t now = time_ex::get_tick();
     if (earliest_ > now) return true;
-    // Take every due entry out in one pass (the rest keep their order), then fire by due tick and
-    // scheduling order. Callbacks only queue requests (a re-arm with nothing queued is scheduled at
-    // once, for a later update), so the due set is fixed once taken; the known reference of each keeps
-    // it alive until a queued stop is applied next frame.
+    // Take every due entry out (the rest keep their order), then fire by due tick and scheduling order.
+    // Callbacks only queue requests (a re-arm with nothing queued is scheduled at once, for a later
+    // update), so the due set is fixed once taken; the known reference of each keeps it alive until a
+    // queued stop is applied next frame. The slots of the entries taken out are left as they are: they
+    // no longer hold their timers, which unschedule checks.
     vector<entry> due;
     due.swap(firing_);
     due.clear();
-    tick_t earliest = ~tick_t(0);
-    std::size_t kept = 0;
-    const std::size_t n = schedule_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const entry& e = schedule_[i];
-        if (e.due <= now) {
-            e.t->slot_ = -1;
-            due.push_back(e);
-        } else {
+    if (latest_ <= now) {
+        // Everything is due: the schedule is the list to fire, in its order, and starts again empty.
+        due.swap(schedule_);
+        earliest_ = ~tick_t(0);
+        latest_ = 0;
+    } else {
+        tick_t earliest = ~tick_t(0), latest = 0;
+        std::size_t kept = 0;
+        const std::size_t n = schedule_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const entry& e = schedule_[i];
+            if (e.due <= now) {
+                due.push_back(e);
+                continue;
+            }
             if (e.due < earliest) earliest = e.due;
+            if (e.due > latest) latest = e.due;
             if (kept != i) {
                 e.t->slot_ = long(kept);
                 schedule_[kept] = e;
             }
             ++kept;
         }
+        schedule_.resize(kept);
+        earliest_ = earliest;
+        latest_ = latest;
     }
-    schedule_.resize(kept);
-    earliest_ = earliest;
-    if (!std::is_sorted(due.begin(), due.end())) std::sort(due.begin(), due.end());
+    // Taken from a schedule kept in order, the due entries are in order too.
+    if (!in_order_ && !std::is_sorted(due.begin(), due.end())) std::sort(due.begin(), due.end());
+    if (schedule_.empty()) in_order_ = true;
     firing_now_ = true;
-    constexpr std::size_t ahead = 4;
+    // The timers lie apart in memory and a firing touches two lines of each: they are fetched a few
+    // timers ahead of their turn.
+    constexpr std::size_t ahead = 8;
     for (std::size_t i = 0, count = due.size(); i < count; ++i) {
-        if (i + ahead < count) __builtin_prefetch(due[i + ahead].t);
+        if (i + ahead < count) {
+            const char* next = reinterpret_cast<const char*>(due[i + ahead].t);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
         due[i].t->run(now);
     }
     firing_now_ = false;

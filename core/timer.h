@@ -13,10 +13,12 @@
 // Threading: main (GL) thread only; no locks.
 //
 // The schedule is a flat list of (due tick, order, timer) entries, each timer knowing its own slot, with
-// the earliest due tick kept aside: an idle frame looks at that tick only, a frame with something due
-// takes the due entries out in one pass and fires them by due tick, then by the order they were
-// scheduled in. Re-arming a firing timer reuses the list's room and allocates nothing; when no other
-// request waits, the re-arm is applied at once, which is what the next update would do first.
+// the earliest and latest due ticks kept aside: an idle frame looks at the earliest tick only, a frame
+// with everything due takes the whole list at once, any other frame with something due takes the due
+// entries out in one pass; they fire by due tick, then by the order they were scheduled in (a list
+// scheduled in that order needs no sort). Re-arming a firing timer reuses the list's room and allocates
+// nothing; when no other request waits, the re-arm is applied at once, which is what the next update would do
+// first.
 #pragma once
 
 #include <functional>
@@ -121,10 +123,10 @@ public:
     // Makes t known (one reference); only known timers are scheduled. False for null.
     bool insert(timer* t);
     // Queue a request with one reference of its own; false for null.
-    bool add(timer* t);
-    bool pause(timer* t);
-    bool remove(timer* t);
-    bool reinsert(timer* t);
+    bool add(timer* t) { return queue(lazy_operator_add, t); }
+    bool pause(timer* t) { return queue(lazy_operator_pause, t); }
+    bool remove(timer* t) { return queue(lazy_operator_remove, t); }
+    bool reinsert(timer* t) { return queue(lazy_operator_reinsert, t); }
 
     // Applies the queued requests, then fires every timer due at the current tick. Returns true.
     bool update(unsigned int dt) override;
@@ -133,6 +135,8 @@ public:
 
 private:
     bool queue(_lazy_operator kind, timer* t);
+    // Appends the request to the queue.
+    bool defer(_lazy_operator kind, timer* t);
     // What one request does to the schedule.
     void apply(_lazy_operator kind, timer* t);
     void unschedule(timer* t);
@@ -157,6 +161,9 @@ private:
     vector<entry> schedule_;
     vector<entry> firing_;
     tick_t earliest_ = ~tick_t(0);  // no entry is due before this tick
+    tick_t latest_ = 0;             // nor after this one
+    // The entries stand in (due tick, order) order.
+    bool in_order_ = true;
     unsigned long long next_order_ = 0;
     vector<request> pending_;
     // True while update fires the due timers.

@@ -293,6 +293,49 @@ TEST_F(timers, due_timers_fire_by_due_tick_then_start_order_after_pauses_and_res
     for (auto& t : ts) EXPECT_EQ(t->get_ref(), 1);
 }
 
+// An update takes out exactly the timers that are due, whether that is all of them or some, and fires
+// them by due tick, then start order, however earlier requests rearranged the schedule.
+TEST_F(timers, an_update_fires_exactly_the_due_timers_in_due_then_start_order) {
+    std::string order;
+    auto make_named = [&](char name, unsigned interval, int times) {
+        return ref_ptr<timer>::adopt(scheduler().create(
+            interval, times, nullptr,
+            [&order, name](timer*) {
+                order += name;
+                return true;
+            },
+            nullptr));
+    };
+    // Some due, some not: the others wait for their own tick.
+    ref_ptr<timer> a = make_named('a', 100, -1), b = make_named('b', 250, 1), c = make_named('c', 100, 2);
+    a->start();
+    b->start();
+    c->start();
+    update_at(1100);
+    EXPECT_EQ(order, "ac");
+    update_at(1200);
+    EXPECT_EQ(order, "acac");
+    update_at(1250);
+    EXPECT_EQ(order, "acacb");
+    update_at(1300);
+    EXPECT_EQ(order, "acacba");
+    retire(a);
+    retire(b);
+    retire(c);
+
+    // A pause moves another entry into the paused timer's place; the rest still fire in start order.
+    order.clear();
+    clock.set(2000);
+    std::vector<ref_ptr<timer>> ts;
+    for (char name : {'a', 'b', 'c', 'd', 'e'}) ts.push_back(make_named(name, 100, 1));
+    for (auto& t : ts) t->start();
+    update_at(2010);
+    ts[1]->pause();
+    update_at(2200);
+    EXPECT_EQ(order, "acde");
+    for (const auto& t : ts) retire(t);
+}
+
 TEST_F(timers, a_repeating_timer_re_arms_without_allocating) {
     int fired = 0;
     std::vector<ref_ptr<timer>> ts;
