@@ -1,5 +1,6 @@
 #include "core/sdata_map.h"
 
+#include <algorithm>
 #include <new>
 #include <typeinfo>
 #include <utility>
@@ -64,6 +65,15 @@ bool sdata_map::serializ(sostream* out) {
 bool sdata_map::decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count) {
     // A map of this very class takes its pairs moved in; a derived one gets them through write.
     const bool plain = typeid(*this) == typeid(sdata_map);
+    if (plain && map_.empty()) {
+        // Buckets for the whole count at once; every pair takes at least two bytes, so the entry bytes
+        // bound what a damaged count can reserve.
+        try {
+            map_.rehash(std::min<std::size_t>(count, std::size_t(end - p) / 2));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         sio_data key, value;
         if (!key.decode_fresh(p, end) || !value.decode_fresh(p, end)) return false;

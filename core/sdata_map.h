@@ -1,12 +1,12 @@
 // clib::sdata_map: a reference-counted hash map from tagged value to tagged value, with its encoded form
-// (byte size and pair count as SIO_UINT values, then the pairs in the map's hash order). Two classes
-// stand in its place inside a value:
-//   clib::sdata_map_reader keeps the encoded pairs and decodes one pair per next(); the values it yields
-//     are clib::sio_data_buf, so nested maps and lists are readers again, sharing the same bytes;
-//   clib::sdata_map_writer encodes each pair the moment it is written, so a package body is built in
-//     one pass.
+// (byte size and pair count as SIO_UINT values, then the pairs in the map's hash order, which follows the
+// bucket count: a map filled by decoding reserves its buckets from the pair count, a new one starts with
+// 11. That order is not part of the format: receivers must not rely on any order, and a decoded map
+// re-encoded may list its pairs in another order than its bytes). In its place inside a value stand
+// clib::sdata_map_reader, which keeps the encoded pairs and decodes one per next() (its values are
+// clib::sio_data_buf: nested maps and lists are readers over the same bytes), and
+// clib::sdata_map_writer, which encodes each pair the moment it is written (a body built in one pass).
 // All three live in the shared memory manager and are created with one reference by create().
-//
 // Threading: not synchronised; one thread at a time (reference counts are atomic).
 #pragma once
 

@@ -7,6 +7,7 @@
 
 #include "core/limits.h"
 #include "core/mem_stream.h"
+#include "core/memory_manager.h"
 #include "core/sdata_map.h"
 #include "core/sio_data.h"
 #include "core/sio_list.h"
@@ -308,6 +309,33 @@ TEST(sio_containers, failed_container_keeps_what_was_decoded) {
     EXPECT_EQ(m->get_size(), 2u);
     EXPECT_EQ(s.avaible(), 0u);  // the stream is behind the entry bytes
     clib::sdata_map::del(m);
+}
+
+TEST(sio_containers, decoded_maps_reserve_by_count_within_their_bytes) {
+    // Maps on both sides of the bucket steps decode whole, whatever order their pairs come back in.
+    for (int n : {1, 4, 5, 11, 12, 17, 1000}) {
+        SCOPED_TRACE(testing::Message() << n << " pairs");
+        clib::sdata_map* m = clib::sdata_map::create();
+        for (int i = 0; i < n; ++i) m->write(clib::sio_data(i * 7919), clib::sio_data(std::to_string(i)));
+        const clib::sio_data original(m);
+        clib::sdata_map::del(m);
+        const bytes b = encode(original);
+        clib::sio_data back;
+        clib::simem_stream s(b.data(), b.size(), false);
+        ASSERT_TRUE(back.unserializ(&s));
+        EXPECT_TRUE(same(back, original));
+    }
+    // A count of ten million over one pair of bytes: the reservation follows the two bytes there, not
+    // the count (which would take a bucket array of 128 MiB).
+    const bytes c = {0x61, 0x02, 0x67, 0x80, 0x96, 0x98, 0x50, 0x50};
+    clib::memory_manager& shared = clib::memory_manager::shared();
+    const std::uint64_t before = shared.get_all_malloc_memory();
+    clib::sdata_map* m = clib::sdata_map::create();
+    clib::simem_stream s(c.data(), c.size(), false);
+    EXPECT_FALSE(m->unserial(&s));
+    EXPECT_EQ(m->get_size(), 1u);
+    clib::sdata_map::del(m);
+    EXPECT_LT(shared.get_all_malloc_memory() - before, 64u * 1024u);
 }
 
 TEST(sio_containers, round_trip_plain_and_lazy_from_memory_and_file) {
