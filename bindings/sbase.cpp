@@ -1,6 +1,6 @@
 #include "bindings/sbase.h"
 
-#include "bindings/sui.h"
+#include "bindings/sui_push.h"
 #include "core/script_engine_boundary.h"
 
 namespace {

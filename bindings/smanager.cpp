@@ -1,7 +1,7 @@
 #include "bindings/smanager.h"
 
 #include "bindings/sbase.h"
-#include "bindings/sui.h"
+#include "bindings/sui_push.h"
 #include "core/log.h"
 #include "core/script_engine_boundary.h"
 #include "sui/font_resources_manager.h"

@@ -1,15 +1,30 @@
-// The widget base: rectangles, the hit test, name paths, alpha, z, the factory's refusals, drawing
+// The widget base: rectangles, the hit test, name paths, alpha, z, the factory's kinds and refusals, drawing
 // rectangles through nested containers, screen positions, and a widget's single count.
 #include "sui/sbase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/engine/director.h"
 #include "platform/engine/scene.h"
+#include "sui/sanimation.h"
 #include "sui/sbase_factory.h"
+#include "sui/sbutton.h"
+#include "sui/scheckbox.h"
+#include "sui/scircle.h"
+#include "sui/sconveyor.h"
+#include "sui/sflop.h"
+#include "sui/simage.h"
+#include "sui/slabel.h"
+#include "sui/sline.h"
+#include "sui/slist.h"
 #include "sui/smanager.h"
+#include "sui/sprogress.h"
+#include "sui/srectangle.h"
+#include "sui/srichbox.h"
+#include "sui/stextbox.h"
 #include "tests/sui/test_widgets.h"
 
 namespace {
@@ -150,6 +165,46 @@ TEST(sui_sbase, set_z_marks_the_parent_only_on_a_change) {
     EXPECT_TRUE(parent->is_z_dirty());
     EXPECT_EQ(child->get_z(), 3);
     parent->del_ref();
+}
+
+// True when the widget's class is exactly W.
+template <class W>
+bool made_as(sui::sbase* w) {
+    return typeid(*w) == typeid(W);
+}
+
+TEST(sui_sbase_factory, each_kind_makes_its_own_class_carrying_the_kind) {
+    struct row {
+        sui::sui_type kind;
+        bool (*is_class)(sui::sbase*);
+        const char* name;
+    } rows[] = {
+        {sui::sui_type_image, &made_as<sui::simage>, "simage"},
+        {sui::sui_type_label, &made_as<sui::slabel>, "slabel"},
+        {sui::sui_type_line, &made_as<sui::sline>, "sline"},
+        {sui::sui_type_progress, &made_as<sui::sprogress>, "sprogress"},
+        {sui::sui_type_animation, &made_as<sui::sanimation>, "sanimation"},
+        {sui::sui_type_component, &made_as<sui::scomponent>, "scomponent"},
+        {sui::sui_type_list, &made_as<sui::slist>, "slist"},
+        {sui::sui_type_listview, &made_as<sui::slistview>, "slistview"},
+        {sui::sui_type_button, &made_as<sui::sbutton>, "sbutton"},
+        {sui::sui_type_textbox, &made_as<sui::stextbox>, "stextbox"},
+        {sui::sui_type_circle, &made_as<sui::scircle>, "scircle"},
+        {sui::sui_type_rectangle, &made_as<sui::srectangle>, "srectangle"},
+        {sui::sui_type_checkbox, &made_as<sui::scheckbox>, "scheckbox"},
+        {sui::sui_type_trackbar, &made_as<sui::strackbar>, "strackbar"},
+        {sui::sui_type_richbox, &made_as<sui::srichbox>, "srichbox"},
+        {sui::sui_type_flop, &made_as<sui::sflop>, "sflop"},
+        {sui::sui_type_conveyor, &made_as<sui::sconveyor>, "sconveyor"},
+    };
+    for (const row& r : rows) {
+        sui::sbase* w = sui::sbase_factory::create_sbase(r.kind);
+        ASSERT_NE(w, nullptr) << r.name;
+        EXPECT_TRUE(r.is_class(w)) << r.name << " made as " << typeid(*w).name();
+        EXPECT_EQ(w->get_type(), r.kind) << r.name;
+        EXPECT_EQ(w->get_ref_count(), 1) << r.name << ": one reference, the caller's";
+        w->del_ref();
+    }
 }
 
 TEST(sui_sbase_factory, kinds_without_a_class_give_null) {
