@@ -21,9 +21,9 @@ unsigned get_pid(sbase* w) {
     return w->get_pid();
 }
 // A parent that is the widget itself or lies below it is refused (logged): the walks up the parents
-// would never end.
+// would never end; so is one that would nest the widget too deep (sui::sbase::max_nesting).
 void set_parent(sbase* w, sbase* parent) {
-    if (parent && parent->would_cycle(w)) return;
+    if (parent && parent->refuses_child(w)) return;
     w->set_parent(parent, true);
 }
 owned<sui::spoint> new_point(const sui::spoint& p) {

@@ -286,6 +286,64 @@ TEST_F(component_test, a_component_cannot_hold_itself_or_an_ancestor) {
     outer->visit(0, 0, 1, 1, 1, false);  // ends
 }
 
+// However a chain of components grows (each new one into the deepest, or each new one taking the chain
+// so far), holders refuse a child that would sit more than max_nesting links below the top; a chain at
+// the limit is shown, drawn, hidden and let go, each a walk over the whole chain. A chain that loses its
+// lower half fits under another parent again (its remembered height was only an upper bound).
+TEST_F(component_test, nesting_stops_at_the_limit_whichever_way_a_chain_grows) {
+    platform::set_log_to_stderr(false);
+    platform::scoped_log_capture log;
+    constexpr int attempts = 20000;
+    const int limit = sui::sbase::max_nesting;
+    auto depth_of = [](sui::sbase* w) {
+        int links = 0;
+        for (sui::sbase* p = w->get_parent(); p; p = p->get_parent()) ++links;
+        return links;
+    };
+
+    auto top = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
+    sui::scomponent* deepest = top.get();
+    for (int i = 0; i < attempts; ++i) {
+        auto c = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
+        if (deepest->add(0, c.get())) deepest = c.get();
+    }
+    EXPECT_EQ(depth_of(deepest), limit);
+    auto extra = clib::ref_ptr<box>::adopt(new box());
+    EXPECT_FALSE(deepest->add(0, extra.get()));
+    EXPECT_TRUE(log.contains("nested more than"));
+
+    auto* leaf = new box();
+    clib::ref_ptr<sui::sbase> bottom = clib::ref_ptr<sui::sbase>::adopt(leaf);
+    for (int i = 0; i < attempts; ++i) {
+        auto c = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
+        if (c->add(0, bottom.get())) bottom = clib::ref_ptr<sui::sbase>(c.get());
+    }
+    EXPECT_EQ(depth_of(leaf), limit);
+    int starts = leaf->starts, stops = leaf->stops;
+    for (sui::sbase* chain : {static_cast<sui::sbase*>(top.get()), bottom.get()}) {
+        chain->show();
+        m.visit(0, 0, 1, 1, 1, false);
+        chain->hide();
+        m.visit(0, 0, 1, 1, 1, false);
+    }
+    EXPECT_GT(leaf->starts, starts);
+    EXPECT_GT(leaf->stops, stops);
+    EXPECT_EQ(leaf->draws, 1);
+
+    // The lower half of the bottom-up chain leaves it; the upper half fits under one more parent.
+    sui::sbase* half = leaf;
+    for (int i = 0; i < limit / 2; ++i) half = half->get_parent();
+    clib::ref_ptr<sui::sbase> lower(half);
+    half->remove_parent();
+    auto outer = clib::ref_ptr<sui::scomponent>::adopt(new sui::scomponent());
+    EXPECT_TRUE(outer->add(0, bottom.get()));
+    top.reset();
+    bottom.reset();
+    outer.reset();
+    lower.reset();
+    platform::set_log_to_stderr(true);
+}
+
 TEST_F(component_test, find_searches_hidden_frames_and_replace_reaches_every_frame) {
     std::vector<box*> boxes;
     auto c = frames(2, &boxes);

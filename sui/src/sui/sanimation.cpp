@@ -114,7 +114,7 @@ bool sanimation::on_touch_end(touch_list& touches) {
 // ---- attached widgets ----
 
 void sanimation::add(unsigned int, sbase* child) {
-    if (!child || would_cycle(child)) return;
+    if (!child || refuses_child(child)) return;
     for (auto it = attached_.begin(); it != attached_.end(); ++it) {
         if (*it != child) continue;
         child->stop_run();

@@ -1,5 +1,6 @@
 #include "sui/sbase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -259,14 +260,42 @@ void sbase::set_parent(sbase* parent, bool notify) {
     engine::node::set_parent(parent);
 }
 
-bool sbase::would_cycle(const sbase* child) const {
-    for (const sbase* p = this; p; p = p->parent_) {
+bool sbase::refuses_child(const sbase* child) const {
+    // Widgets from this one up to its top, this one included; a longer chain than the limit is refused
+    // without walking further.
+    int above = 0;
+    for (const sbase* p = this; p && above <= max_nesting; p = p->parent_, ++above) {
         if (p == child) {
             clib::log::print_error("[UI ERROR] add: a widget cannot hold itself or an ancestor\n");
             return true;
         }
     }
-    return false;
+    // The links the child's own descendants may add below it.
+    const int room = max_nesting - above;
+    if (room >= 0 && child->nest_height_ > room) {
+        int exact = child->height_within(room);
+        if (exact <= room) child->nest_height_ = exact;
+    }
+    if (room >= 0 && child->nest_height_ <= room) return false;
+    clib::log::print_error("[UI ERROR] add: a widget nested more than %d deep is refused\n", max_nesting);
+    return true;
+}
+
+int sbase::height_within(int limit) const {
+    struct at {
+        const sbase* widget;
+        int level;
+    };
+    clib::vector<at> pending{{this, 0}};
+    int height = 0;
+    while (!pending.empty()) {
+        at a = pending.back();
+        pending.pop_back();
+        height = std::max(height, a.level);
+        if (height > limit) return height;
+        for (const sbase* c : a.widget->linked_children_) pending.push_back({c, a.level + 1});
+    }
+    return height;
 }
 
 void sbase::remove_parent() {
@@ -283,9 +312,15 @@ void sbase::link_parent(sbase* parent) {
         siblings.pop_back();
     }
     parent_ = parent;
-    if (parent) {
-        link_slot_ = unsigned(parent->linked_children_.size());
-        parent->linked_children_.push_back(this);
+    if (!parent) return;
+    link_slot_ = unsigned(parent->linked_children_.size());
+    parent->linked_children_.push_back(this);
+    // Capped, so that a height past the limit reads as too deep and the walk ends even on a cycle.
+    constexpr int cap = max_nesting + 1;
+    int need = std::min(nest_height_ + 1, cap);
+    for (sbase* p = parent; p && p->nest_height_ < need; p = p->parent_) {
+        p->nest_height_ = need;
+        need = std::min(need + 1, cap);
     }
 }
 

@@ -95,9 +95,15 @@ public:
     // link and the node's parent become parent (none for null). No reference.
     virtual void set_parent(sbase* parent, bool notify);
     sbase* get_parent() const { return parent_; }
-    // True (logged) when child is this widget or one of its ancestors: held here it would draw, run and
-    // walk up to itself for ever. The walk follows the parent links, which the node's parents follow.
-    bool would_cycle(const sbase* child) const;
+    // The most parent links above any widget that a holder accepts: drawing, touches, running, stopping
+    // and releasing walk a tree one level of the GL thread's stack per level, so a deeper child is
+    // refused rather than overrunning the stack.
+    static constexpr int max_nesting = 256;
+    // True (logged) when this widget must not hold child: child is this widget or one of its ancestors
+    // (held here it would draw, run and walk up to itself for ever; the walk follows the parent links,
+    // which the node's parents follow), or child or one of its descendants would sit more than
+    // max_nesting links below the top. Every holder asks before it takes a child.
+    bool refuses_child(const sbase* child) const;
     // Leaves the parent: it forgets this widget (remove_child), and both links are cleared.
     void remove_parent();
 
@@ -235,12 +241,20 @@ protected:
     bool z_dirty_ = false;
 
 private:
-    // parent_ = parent, and this widget moves from the old parent's linked_children_ to the new one's.
+    // parent_ = parent, and this widget moves from the old parent's linked_children_ to the new one's;
+    // the new ancestors' nest_height_ is raised to cover it.
     void link_parent(sbase* parent);
+    // The links from this widget down to its deepest linked descendant, or a value above limit as soon
+    // as one lies deeper (a walk over the linked children without recursion).
+    int height_within(int limit) const;
 
     // The widgets whose parent link names this one; link_slot_ is this widget's index in its parent's.
     clib::vector<sbase*> linked_children_;
     unsigned link_slot_ = 0;
+    // At least the links from this widget down to its deepest linked descendant (0 for none), at most
+    // max_nesting + 1: raised when a descendant links, left as it is when one leaves, and set to the
+    // exact height when a refusal would rest on a stale value. So the check per hold is one walk up.
+    mutable int nest_height_ = 0;
 };
 
 // True when a's z is less than b's: the order of the containers' z sort.

@@ -123,7 +123,7 @@ bool scomponent::add(unsigned frame, unsigned index, sbase* child) {
         clib::log::print_error("scomponent add: frame %u past the limit of %u frames\n", frame, max_frames);
         return false;
     }
-    if (would_cycle(child)) return false;
+    if (refuses_child(child)) return false;
     clib::ref_ptr<sbase> keep(child);
     if (child->get_parent() != this) child->set_parent(this, true);
     while (frames_.size() <= frame) {
@@ -185,7 +185,7 @@ bool scomponent::remove_child(unsigned frame, unsigned index) {
 }
 
 void scomponent::replace(sbase* new_child, sbase* old_child) {
-    if (!new_child || !old_child || new_child == old_child || would_cycle(new_child)) return;
+    if (!new_child || !old_child || new_child == old_child || refuses_child(new_child)) return;
     clib::ref_ptr<sbase> keep_new(new_child), keep_old(old_child);
     if (new_child->get_parent() != this) new_child->set_parent(this, true);
     for (sframe* f : frames_)

@@ -67,7 +67,7 @@ bool scomponent::add_by_name(unsigned frame, const unsigned* index, const char* 
     }
     if (!download) return fallback && place(frame, index, fallback);
     // The placeholder would hold the fallback below this component.
-    if (fallback && would_cycle(fallback)) return false;
+    if (fallback && refuses_child(fallback)) return false;
     clib::ref_ptr<stemp> p = clib::ref_ptr<stemp>::adopt(new stemp());
     if (!p) return false;
     if (replacement) {

@@ -26,7 +26,7 @@ void sconveyor_view::let_go(sbase* item) {
 }
 
 void sconveyor_view::add(sbase* item, int gap, int passes) {
-    if (!item || passes == 0 || would_cycle(item)) return;
+    if (!item || passes == 0 || refuses_child(item)) return;
     item->add_ref();
     item->set_parent(this, true);
     items_.push_back(entry{item, gap, passes});

@@ -20,7 +20,7 @@ void stemp::visit(float x0, float y0, float alpha, float sx, float sy, bool gray
 }
 
 void stemp::set_replace(sbase* w) {
-    if (w && would_cycle(w)) return;
+    if (w && refuses_child(w)) return;
     if (w) w->add_ref();
     if (sbase* old = std::exchange(replacement_, nullptr)) {
         // The old replacement may live on elsewhere: it must not point back at this placeholder.

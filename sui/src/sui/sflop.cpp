@@ -39,7 +39,7 @@ bool sflop::insert(sbase* item) {
 }
 
 bool sflop::insert(sbase* item, unsigned index) {
-    if (!item || would_cycle(item)) return false;
+    if (!item || refuses_child(item)) return false;
     item->add_ref();
     item->set_parent(this, true);  // leaves an earlier parent, this flop included
     if (index < items_.size())

@@ -59,7 +59,7 @@ void slist::recompute_element_size() {
 }
 
 bool slist::take(sbase* item) {
-    if (!item || would_cycle(item)) return false;
+    if (!item || refuses_child(item)) return false;
     item->add_ref();
     // Leaving an earlier parent (this list included) happens before the item is put in place.
     item->set_parent(this, true);

@@ -40,7 +40,7 @@ void sprogress::set_min_max(int a, int b) {
 void sprogress::set_track(sbase* w) {
     if (w == track_) return;
     if (w) {
-        if (would_cycle(w)) return;
+        if (refuses_child(w)) return;
         w->add_ref();
         w->set_parent(this, true);
     }

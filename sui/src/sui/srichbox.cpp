@@ -68,7 +68,7 @@ void srichbox::remove_child(sbase* child) {
 }
 
 bool srichbox::insert(sbase* widget, bool new_line_flag) {
-    if (!widget || would_cycle(widget)) return false;
+    if (!widget || refuses_child(widget)) return false;
     clib::ref_ptr<sbase> keep(widget);
     if (new_line_flag || !current_) new_line();
     current_->layout();
