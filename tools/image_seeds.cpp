@@ -42,6 +42,16 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> pixels = gradient(9, 5, channels[i]);
         ok = seed(dir, names[i], 0, picture_writer::encode_png(pixels.data(), 9, 5, channels[i])) && ok;
     }
+    const int channels16[] = {1, 4};
+    const char* names16[] = {"gray16.png", "rgba16.png"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::uint8_t> bytes = gradient(6, 4, 2 * channels16[i]);
+        std::vector<std::uint16_t> samples(bytes.size() / 2);
+        for (std::size_t k = 0; k < samples.size(); ++k)
+            samples[k] = std::uint16_t(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+        ok =
+            seed(dir, names16[i], 0, picture_writer::encode_png16(samples.data(), 6, 4, channels16[i])) && ok;
+    }
     std::vector<std::uint8_t> rgb = gradient(17, 9, 3);
     ok = seed(dir, "q90.jpg", 1, picture_writer::encode_jpg(rgb.data(), 17, 9, 90)) && ok;
     ok = seed(dir, "q20.jpg", 1, picture_writer::encode_jpg(rgb.data(), 17, 9, 20)) && ok;

@@ -44,6 +44,10 @@ bool decode_png(const unsigned char* bytes, std::size_t length, decoded& out) {
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, bytes, length)) return false;
+    // A 16-bit picture without a gAMA or sRGB chunk holds sRGB samples, as it does for 8 bits; without
+    // the flag libpng takes them as linear light and brightens them on the way to 8 bits. Pictures of
+    // 8 bits are not touched by it.
+    img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     out.alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     img.format = out.alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     unsigned char* data = pixel_block(img.width, img.height, out.alpha ? 4 : 3);

@@ -73,6 +73,45 @@ TEST_F(engine_image, decodes_png_and_jpg_from_memory) {
     EXPECT_NEAR(c.get_data()[2], 150, 3);
 }
 
+TEST_F(engine_image, sixteen_bit_png_keeps_its_samples_and_eight_bit_is_untouched) {
+    // A 16-bit picture without a colour chunk is sRGB like an 8-bit one: each sample becomes its
+    // nearest 8-bit value (v / 257), not a brightened linear reading of it.
+    struct row {
+        int channels;
+        int pixels;
+        std::vector<std::uint16_t> samples;
+        std::vector<int> expected;
+    };
+    const row rows[] = {
+        {1, 4, {0x1300, 0x8000, 0x0000, 0xFFFF}, {19, 19, 19, 128, 128, 128, 0, 0, 0, 255, 255, 255}},
+        {3, 2, {0x1300, 0x8000, 0x4000, 0xFFFF, 0x0101, 0xC000}, {19, 128, 64, 255, 1, 191}},
+        {4, 1, {0x1300, 0x8000, 0x4000, 0xFFFF}, {19, 128, 64, 255}},
+    };
+    for (const row& r : rows) {
+        const int pixels = r.pixels;
+        std::vector<std::uint8_t> bytes =
+            picture_writer::encode_png16(r.samples.data(), pixels, 1, r.channels);
+        ASSERT_FALSE(bytes.empty());
+        engine::image im;
+        ASSERT_TRUE(im.init_with_image_data(bytes.data(), bytes.size(), engine::image_format_png))
+            << r.channels;
+        ASSERT_EQ(im.get_width(), pixels);
+        const int bpp = im.bytes_per_pixel();
+        const std::uint8_t* p = im.get_data();
+        EXPECT_EQ(std::vector<int>(p, p + std::size_t(pixels) * bpp), r.expected)
+            << r.channels << " channels";
+    }
+    // The same samples at 8 bits come out exactly as written.
+    const std::uint8_t gray8[] = {19, 128, 0, 255, 77};
+    std::vector<std::uint8_t> bytes = picture_writer::encode_png(gray8, 5, 1, 1);
+    engine::image im;
+    ASSERT_TRUE(im.init_with_image_data(bytes.data(), bytes.size(), engine::image_format_png));
+    ASSERT_EQ(im.bytes_per_pixel(), 3);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::vector<int>(im.get_data() + 3 * i, im.get_data() + 3 * i + 3),
+                  std::vector<int>(3, gray8[i]));
+}
+
 TEST_F(engine_image, refuses_damaged_or_impossible_input) {
     std::vector<std::uint8_t> cut_png(png.begin(), png.begin() + long(png.size() / 2));
     std::vector<std::uint8_t> cut_jpg(jpg.begin(), jpg.begin() + 40);
