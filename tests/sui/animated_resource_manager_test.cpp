@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "core/file_cache_manager.h"
+#include "platform/android/android_log.h"
 #include "sui/animated_resource.h"
 #include "sui/sui_frame.h"
 #include "tests/sui/animation_fixture.h"
@@ -43,21 +45,31 @@ TEST_F(animation_cache, a_broken_middle_image_leaves_only_its_slot_null_from_eve
     struct breakage {
         const char* what;
         std::function<void(sad_writer::image&)> apply;
+        const char* line = nullptr;
     };
     std::vector<breakage> cases = {
         {"bad bytes", [](sad_writer::image& im) { im.data.assign(40, 0x11); }},
         {"inverted range", [](sad_writer::image& im) { im.first = 90, im.last = 20; }},
         {"range past the end", [](sad_writer::image& im) { im.first = 10, im.last = 0xfffffff0u; }},
+        // A kind byte that names no picture kind is refused before it becomes one.
+        {"kind 255", [](sad_writer::image& im) { im.kind = 255; }, "error unsupported format 255\n"},
     };
+    // Only the first registered database is searched: one holds every case's file, each under a name
+    // of its own.
+    std::vector<std::pair<std::string, std::vector<char>>> entries;
+    for (const breakage& b : cases)
+        entries.push_back({"ani/db" + std::to_string(entries.size()) + ".sad",
+                           chars(sad_writer::write(three_images(b.apply)))});
+    register_db("anim_cases.db", entries);
     for (const breakage& b : cases) {
-        std::vector<char> file = chars(sad_writer::write(three_images(b.apply)));
+        const auto& [in_db, file] = entries[std::size_t(&b - &cases[0])];
         put_copy("ani/copy.sad", file);
         put_asset("ani/asset.sad", file);
-        register_db((std::string("anim_") + std::to_string(&b - &cases[0]) + ".db").c_str(),
-                    {{"ani/db.sad", file}});
-        for (const char* name : {"ani/copy.sad", "ani/asset.sad", "ani/db.sad"}) {
+        clib::file_cache_manager::get_instance().clear_all();
+        for (const char* name : {"ani/copy.sad", "ani/asset.sad", in_db.c_str()}) {
             for (bool async : {false, true}) {
                 SCOPED_TRACE(std::string(b.what) + " " + name + (async ? " async" : " sync"));
+                platform::scoped_log_capture log;
                 int sign = 5;
                 animated_resource_data* got = nullptr;
                 animated_resource_data* d = cache().load(
@@ -74,6 +86,9 @@ TEST_F(animation_cache, a_broken_middle_image_leaves_only_its_slot_null_from_eve
                 EXPECT_EQ(t[1], nullptr);
                 EXPECT_NE(t[2], nullptr);
                 EXPECT_EQ(t[2]->get_pixels_wide(), 8);
+                if (b.line) {
+                    EXPECT_TRUE(log.contains(b.line));
+                }
                 reset_cache();
             }
         }

@@ -433,7 +433,8 @@ void animated_resource_manager::add_texture_create_task(animated_resource_data* 
     for (const animated_resource_item& im : data->resource_->images) {
         texture_parm p;
         p.path = data->name_;
-        p.type = bitmap_util::bitmap_type(im.type);
+        // A kind byte that names no bitmap type is refused here and decodes nothing (a null slot).
+        p.type = bitmap_util::checked_type(im.type);
         p.file_type = clib::file_util::file_type_animation;
         // An inverted range or one the offset type cannot hold gets an empty range: a null slot.
         std::uint64_t offset = 58 + std::uint64_t(im.first);

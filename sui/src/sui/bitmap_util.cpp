@@ -16,6 +16,10 @@ namespace {
 bitmap_util::create_hook g_create_hook = nullptr;
 std::atomic<bitmap_util::create_hook> g_decode_hook{nullptr};
 
+void log_unsupported(int type) {
+    clib::log::print_error("error unsupported format %d\n", type);
+}
+
 }  // namespace
 
 void bitmap_util::set_create_hook(create_hook hook) {
@@ -24,6 +28,14 @@ void bitmap_util::set_create_hook(create_hook hook) {
 
 void bitmap_util::set_decode_hook(create_hook hook) {
     g_decode_hook.store(hook);
+}
+
+bitmap_util::bitmap_type bitmap_util::checked_type(int value) {
+    if ((value >= bitmap_type_png && value <= bitmap_type_etc_minz) || value == bitmap_type_none ||
+        value == bitmap_type_unknown)
+        return bitmap_type(value);
+    log_unsupported(value);
+    return bitmap_type_none;
 }
 
 bitmap_util::bitmap_type bitmap_util::get_bitmap_type(const char* name) {
@@ -160,7 +172,7 @@ bool bitmap_util::decode(const unsigned char* data, std::uint32_t length, int ty
                                                   "[bitmap_util] %s petctex initWithContentsOfData failed\n");
             return info.etc != nullptr;
         default:
-            clib::log::print_error("error unsupported format %d\n", type);
+            log_unsupported(type);
             return false;
     }
 }

@@ -48,7 +48,9 @@ struct bitmap_info {
 
 class bitmap_util {
 public:
-    enum bitmap_type {
+    // A fixed underlying type, so that no stored value is outside what the type can hold; a kind read
+    // from a file becomes one through checked_type.
+    enum bitmap_type : int {
         bitmap_type_png = 0,
         bitmap_type_tga = 1,
         bitmap_type_jpg = 2,
@@ -64,6 +66,10 @@ public:
         bitmap_type_unknown = 17,
     };
 
+    // A kind read from a file as a bitmap type: one of the kinds above (0..10, 16, 17) as it is; any
+    // other value is refused with the decoder's "error unsupported format %d" and gives
+    // bitmap_type_none, so that nothing decodes it.
+    static bitmap_type checked_type(int value);
     // By the ending among the name's last ten characters, any case: .png 0, .jpg/.jpeg 2, .tga 1, .pvr 3,
     // .dds 7, .ati 5, .pkm 9, else 17 (searched in that order).
     static bitmap_type get_bitmap_type(const char* name);
