@@ -195,6 +195,12 @@ public:
         value = 0;
     }
 
+    // Whether the payload is a number: a text, byte, map, list or pointer value carries an address
+    // there instead, which is no value of the data.
+    bool holds_number() const {
+        return type != SIO_STRING && type != SIO_BYTES && type != SIO_MAP && type != SIO_LIST &&
+               type != SIO_POINTER;
+    }
     // The text of a SIO_STRING value holding a string; an empty text otherwise. Never null.
     const char* get_string() const;
     // The held container of a SIO_MAP / SIO_LIST value (may be null); null for other types. No

@@ -17,25 +17,10 @@ namespace clib {
 namespace snet {
 namespace form {
 
-// Whether the value's payload is a number; a text, byte, map, list or pointer value carries an address
-// there instead.
-inline bool is_number(const sio_data& v) {
-    switch (v.type) {
-        case SIO_STRING:
-        case SIO_BYTES:
-        case SIO_MAP:
-        case SIO_LIST:
-        case SIO_POINTER:
-            return false;
-        default:
-            return true;
-    }
-}
-
 // A numeric field of the map form: the value's 32-bit payload whatever its number type; 0 for a value
 // that holds no number.
 inline std::uint32_t number(const sio_data& v) {
-    return is_number(v) ? std::uint32_t(v.value) : 0;
+    return v.holds_number() ? std::uint32_t(v.value) : 0;
 }
 inline bool flag(const sio_data& v) {
     return (number(v) & 0xFF) != 0;
@@ -86,7 +71,7 @@ bool read_map(sdata_map_reader* in, Target& target) {
     sio_data_buf key;
     sio_data_buf value;
     while (in->next(key, value)) {
-        if (is_number(key)) target.feild(number(key), value);
+        if (key.holds_number()) target.feild(number(key), value);
     }
     return true;
 }

@@ -251,6 +251,26 @@ TEST_F(library_test, element_section_lengths_and_counts) {
     EXPECT_EQ(l->get_sdata(0xFFFFu), nullptr);
 }
 
+TEST_F(library_test, an_element_count_or_kind_that_is_no_number) {
+    // A count that is a text or a list fails the section: no element is read.
+    for (const sio_data& count : {text("1"), list({i32(1)})}) {
+        sui_writer::library lib;
+        lib.elem({{2, named("a")}}, std::nullopt, count).names({{"n", 0}});
+        sui::sdata_library* l = load("c" + std::to_string(count.type), lib);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->get_element_count(), 0u);
+        EXPECT_EQ(l->get_sdata("a"), nullptr);
+    }
+    // A kind that is a text leaves its slot empty; the next element is read.
+    sui_writer::library lib;
+    lib.elem({{2, named("a"), text("2")}, {2, named("b")}});
+    sui::sdata_library* l = load("kinds", lib);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->get_element_count(), 2u);
+    EXPECT_EQ(l->get_sdata(0u), nullptr);
+    EXPECT_NE(l->get_sdata("b"), nullptr);
+}
+
 TEST_F(library_test, name_section_lengths_and_a_huge_count) {
     // A length past the end skips the section: the next bytes are read as a tag.
     sui_writer::library skip;

@@ -186,6 +186,55 @@ TEST_F(record_test, values_are_taken_as_raw_payload_bits) {
     EXPECT_EQ(t->max_length, 0x2345);
 }
 
+TEST_F(record_test, number_fields_take_only_number_values) {
+    // A text, list, map or byte value carries an address where a number would be: such a field keeps
+    // its default, in elements and painters alike, and the string and number fields beside it are read.
+    const unsigned char raw[] = {1, 2, 3};
+    const sio_data not_numbers[] = {text("x"), list({i32(1), i32(2)}), fields({{2, i32(9)}}),
+                                    sio_data(raw, 3)};
+    for (const sio_data& odd : not_numbers) {
+        SCOPED_TRACE("value type " + std::to_string(odd.type));
+        auto* t = dynamic_cast<sui::sdata_textbox*>(one(10, fields({{1, text("l")},
+                                                                    {2, odd},
+                                                                    {3, odd},
+                                                                    {19, f32(20.0f)},
+                                                                    {21, odd},
+                                                                    {22, odd},
+                                                                    {26, odd},
+                                                                    {28, odd}})));
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->get_name(), "l");
+        EXPECT_EQ(t->get_width(), 0);
+        EXPECT_EQ(t->get_height(), 0);
+        EXPECT_FLOAT_EQ(t->font_size, 20.0f);
+        EXPECT_EQ(t->font_color, 0u);
+        EXPECT_EQ(t->layout, 0);
+        EXPECT_FLOAT_EQ(t->border_offset, 0.8f);
+        EXPECT_EQ(t->max_length, 0);
+
+        sio_data pf = fields({{5, text("p")}, {6, odd}, {7, i32(4)}, {12, odd}, {0, odd}, {1, odd}});
+        auto* c = dynamic_cast<sui::sdata_component*>(
+            one(6, fields({{18, odd}, {22, odd}, {23, list({frame({{1, pf}})})}})));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->frame_interval, 120);
+        EXPECT_EQ(c->repeat_count, -1);
+        ASSERT_EQ(c->frames.size(), 1u);
+        ASSERT_EQ(c->frames[0]->painters.size(), 1u);
+        sui::spainter* p = c->frames[0]->painters[0];
+        EXPECT_EQ(p->name, "p");
+        EXPECT_EQ(p->get_x(), 0);
+        EXPECT_EQ(p->get_y(), 4);
+        EXPECT_EQ(p->get_alpha(), 255);
+        EXPECT_EQ(p->ref.get_kind(), sui::sdata_ref::none);
+
+        // A painter kind that is no number names no painter: the frame fails.
+        c = dynamic_cast<sui::sdata_component*>(
+            one(6, fields({{23, list({fields({{25, list({odd, fields({{5, text("q")}})})}})})}})));
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->frames.empty());
+    }
+}
+
 TEST_F(record_test, list_direction_and_spacing) {
     struct row {
         std::optional<int> key25;

@@ -1,12 +1,14 @@
 // How element, painter and indicator records take their numbered fields from tagged values: the raw
-// bits of a payload (no conversion between integers and floats), walks over a map or a list that may
-// be a lazy reader (what the library reader hands over) or a decoded container, and the pooled
-// allocation the plain record classes share.
+// bits of a payload (no conversion between integers and floats) of a number-typed value only (a text,
+// byte, map, list or pointer value carries an address, which is no number of the file), walks over a
+// map or a list that may be a lazy reader (what the library reader hands over) or a decoded container,
+// and the pooled allocation the plain record classes share.
 //
 // Threading: pure functions over values of one thread.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/memory_allocator.h"
 #include "core/object.h"
@@ -25,30 +27,28 @@ struct spooled {
 
 namespace field {
 
-// The field number of a key value: its payload's low 32 bits.
+// The number of a field no record has: what a key that holds no number names.
+inline constexpr unsigned no_field = ~0u;
+
+// The field number of a key value: its payload's low 32 bits; no_field for a key that holds no number.
 inline unsigned key_of(const clib::sio_data& key) {
+    if (!key.holds_number()) return no_field;
     unsigned k = 0;
     key.read_payload(k);
     return k;
 }
 
+// A string field takes the value's text (empty for a value that is no string). A number field takes
+// the payload of a number-typed value; any other value leaves the field as it was.
 inline void take(const clib::sio_data& v, clib::string& out) {
     out = v.get_string();
 }
-inline void take(const clib::sio_data& v, int& out) {
-    v.read_payload(out);
-}
-inline void take(const clib::sio_data& v, unsigned& out) {
-    v.read_payload(out);
-}
-inline void take(const clib::sio_data& v, float& out) {
-    v.read_payload(out);
-}
-inline void take(const clib::sio_data& v, std::uint8_t& out) {
-    v.read_payload(out);
-}
-inline void take(const clib::sio_data& v, std::uint16_t& out) {
-    v.read_payload(out);
+template <class T>
+inline void take(const clib::sio_data& v,
+                 T& out) requires(std::is_same_v<T, int> || std::is_same_v<T, unsigned> ||
+                                  std::is_same_v<T, float> || std::is_same_v<T, std::uint8_t> ||
+                                  std::is_same_v<T, std::uint16_t>) {
+    if (v.holds_number()) v.read_payload(out);
 }
 
 // Calls f(key, value) for every entry of the map value v (lazy reader or decoded map) until f returns
@@ -95,13 +95,15 @@ template <class R>
 int feed(R& record, clib::sdata_map_reader* reader) {
     if (!reader) return 0;
     clib::sio_data_buf key, value;
-    while (reader->next(key, value)) record.feild(key_of(key), value);
+    while (reader->next(key, value))
+        if (key.holds_number()) record.feild(key_of(key), value);
     return 1;
 }
 template <class R>
 int feed(R& record, clib::sdata_map* map) {
     if (!map) return 0;
-    for (const auto& entry : *map) record.feild(key_of(entry.first), clib::sio_data_buf(entry.second));
+    for (const auto& entry : *map)
+        if (entry.first.holds_number()) record.feild(key_of(entry.first), clib::sio_data_buf(entry.second));
     return 1;
 }
 

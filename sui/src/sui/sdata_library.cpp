@@ -150,7 +150,8 @@ int sdata_library::read_element() {
     if (!stream_->read_uint(length) || std::uint64_t(length) > std::uint64_t(stream_->avaible())) return 0;
     clear_data();
     clib::sio_data_buf count_value;
-    if (!count_value.unserializ(stream_)) return 0;
+    // A count that is no number (a text, a list: an address) fails the section.
+    if (!count_value.unserializ(stream_) || !count_value.holds_number()) return 0;
     unsigned count_bits = 0;
     count_value.read_payload(count_bits);
     const unsigned count = count_bits & 0xFFFF;
@@ -158,7 +159,7 @@ int sdata_library::read_element() {
     for (unsigned i = 0; i < count && stream_->avaible() > 0; ++i) {
         elements_.push_back(nullptr);
         clib::sio_data_buf kind, fields;
-        if (!kind.unserializ(stream_) || !fields.unserializ(stream_)) continue;
+        if (!kind.unserializ(stream_) || !fields.unserializ(stream_) || !kind.holds_number()) continue;
         unsigned kind_bits = 0;
         kind.read_payload(kind_bits);
         sdata* record = sdata_factory::create(sui_type(kind_bits & 0xFF), this);

@@ -324,7 +324,7 @@ bool spainter_factory::fill(spainter* painter, const clib::sio_data& field_map) 
 
 spainter* spainter_factory::create_filled(const clib::sio_data& kind, const clib::sio_data& field_map,
                                           sdata_library* library) {
-    if (field_map.type != clib::SIO_MAP || !field_map.get_map()) return nullptr;
+    if (field_map.type != clib::SIO_MAP || !field_map.get_map() || !kind.holds_number()) return nullptr;
     unsigned k = 0;
     kind.read_payload(k);
     spainter* p = create_painter(sui_type(k), library);
