@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/android/android_log.h"
 #include "sui/sbutton.h"
 #include "sui/scomponent.h"
 #include "sui/sdown.h"
@@ -167,6 +168,54 @@ TEST_F(component_lib, a_library_referring_to_itself_goes_one_update_after_its_la
     c.reset();
     ui.update(16);
     EXPECT_FALSE(libs.contain("selfie"));
+}
+
+// A component named name whose one frame places count components, each built from element index.
+sio_data placing(const std::string& name, unsigned count, unsigned index) {
+    std::vector<std::pair<unsigned, sio_data>> painters(count,
+                                                        {6, fields({{0, u8(0)}, {1, u16(int(index))}})});
+    return fields({{1, text(name.c_str())}, {23, list({frame(painters)})}});
+}
+
+TEST_F(component_lib, loads_past_the_widget_limits_are_refused_whole) {
+    // f0 .. f16: each places two of the next, so f1 makes 2^16 - 1 widgets and f0 2^17 - 1. c0 .. c64:
+    // each places one of the next, so c1 nests 64 deep and c0 65. "self" places itself.
+    sui_writer::library lib;
+    std::vector<sui_writer::element> elements;
+    for (unsigned k = 0; k < 16; ++k) elements.push_back({6, placing("f" + std::to_string(k), 2, k + 1)});
+    elements.push_back({6, fields({{1, text("f16")}})});
+    for (unsigned k = 0; k < 64; ++k) elements.push_back({6, placing("c" + std::to_string(k), 1, 18 + k)});
+    elements.push_back({6, fields({{1, text("c64")}})});
+    elements.push_back({6, placing("self", 1, 82)});
+    lib.elem(elements);
+    put("ui/deep.sui", lib);
+
+    struct row {
+        const char* element;
+        const char* refusal;  // null: it builds
+    };
+    const row rows[] = {
+        {"deep:f0", "[UI ERROR] load refused: more than 65536 widgets\n"},          {"deep:f1", nullptr},
+        {"deep:c0", "[UI ERROR] load refused: more than 64 levels of nesting\n"},   {"deep:c1", nullptr},
+        {"deep:self", "[UI ERROR] load refused: more than 64 levels of nesting\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.element);
+        platform::scoped_log_capture log;
+        clib::ref_ptr<sui::scomponent> c = built(r.element);
+        if (r.refusal) {
+            EXPECT_FALSE(c);
+            EXPECT_TRUE(log.contains(r.refusal));
+            continue;
+        }
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(log.contains("refused"));
+        // Down the first child of every level to the innermost element.
+        unsigned levels = 1;
+        for (sui::scomponent* w = c.get(); w->get_frame_count() > 0; ++levels)
+            w = dynamic_cast<sui::scomponent*>(w->get_frame(0)->get_child(0));
+        EXPECT_EQ(levels, r.element == std::string("deep:f1") ? 16u : 64u);
+    }
 }
 
 TEST_F(component_lib, children_by_path_with_download_on_and_off) {

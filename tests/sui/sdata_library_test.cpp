@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/android/android_log.h"
 #include "sui/sdata.h"
 #include "sui/smanager.h"
 #include "sui/spainter.h"
@@ -269,6 +270,69 @@ TEST_F(library_test, an_element_count_or_kind_that_is_no_number) {
     ASSERT_EQ(l->get_element_count(), 2u);
     EXPECT_EQ(l->get_sdata(0u), nullptr);
     EXPECT_NE(l->get_sdata("b"), nullptr);
+}
+
+// A component of frames frames, each of painters painters (conveyors: the smallest painter).
+sio_data component_of(unsigned frames, unsigned painters) {
+    std::vector<std::pair<unsigned, sio_data>> ps(painters, {18, fields({})});
+    std::vector<sio_data> fs(frames, frame(ps));
+    return fields({{1, text("big")}, {23, list(fs)}});
+}
+
+std::size_t painters_in(const sui::sdata* d) {
+    std::size_t n = 0;
+    if (auto* c = dynamic_cast<const sui::sdata_component*>(d))
+        for (const sui::sdata_component_frame* f : c->frames) n += f->painters.size();
+    return n;
+}
+
+TEST_F(library_test, records_past_the_limits_are_refused) {
+    struct row {
+        unsigned frames, painters;
+        const char* refusal;  // null: the record loads
+    };
+    const row rows[] = {
+        {4096, 1, nullptr},
+        {4097, 1, "[UI ERROR] lib big1 element 0 refused: more than 4096 frames in one record\n"},
+        {1, 4096, nullptr},
+        {1, 4097, "[UI ERROR] lib big3 element 0 refused: more than 4096 painters in one frame\n"},
+        {2, 4096, nullptr},
+    };
+    for (const row& r : rows) {
+        const std::string name = "big" + std::to_string(&r - rows);
+        SCOPED_TRACE(name);
+        sui_writer::library lib;
+        lib.elem({{6, component_of(r.frames, r.painters)}, {2, named("after")}});
+        platform::scoped_log_capture log;
+        sui::sdata_library* l = load(name, lib);
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->get_element_count(), 2u);
+        EXPECT_NE(l->get_sdata("after"), nullptr) << "the reading goes on after a refused record";
+        if (r.refusal) {
+            EXPECT_EQ(l->get_sdata(0u), nullptr);
+            EXPECT_TRUE(log.contains(r.refusal));
+        } else {
+            EXPECT_EQ(painters_in(l->get_sdata(0u)), std::size_t(r.frames) * r.painters);
+            EXPECT_FALSE(log.contains("refused"));
+        }
+    }
+
+    // The library's painters: 32 records of 4096 use them up; a further record with a painter is
+    // refused, one without painters still loads.
+    sui_writer::library lib;
+    std::vector<sui_writer::element> elements(32, {6, component_of(1, 4096)});
+    elements.push_back({6, component_of(1, 1)});
+    elements.push_back({2, named("label")});
+    lib.elem(elements);
+    platform::scoped_log_capture log;
+    sui::sdata_library* l = load("full", lib);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->get_element_count(), 34u);
+    EXPECT_EQ(painters_in(l->get_sdata(31u)), 4096u);
+    EXPECT_EQ(l->get_sdata(32u), nullptr);
+    EXPECT_TRUE(
+        log.contains("[UI ERROR] lib full element 32 refused: more than 131072 painters in one library\n"));
+    EXPECT_NE(l->get_sdata("label"), nullptr);
 }
 
 TEST_F(library_test, name_section_lengths_and_a_huge_count) {

@@ -256,6 +256,7 @@ int sdata_component_frame::read_painters(const clib::sio_data& list) {
     clib::sio_data kind;
     field::each_value(list, [&](const clib::sio_data_buf& v) {
         if (!have_kind && v.type == clib::SIO_MAP && v.get_map() && !v.get_map()->as_reader()) {
+            if (library && !library->admit_frame_painter()) return ok = false;
             spainter* p = spainter_factory::read_nested(v, library);
             if (!p) return ok = false;
             painters.push_back(p);
@@ -268,6 +269,7 @@ int sdata_component_frame::read_painters(const clib::sio_data& list) {
         }
         have_kind = false;
         if (v.type != clib::SIO_MAP || !v.get_map()) return true;
+        if (library && !library->admit_frame_painter()) return ok = false;
         spainter* p = spainter_factory::create_filled(kind, v, library);
         if (!p) return ok = false;
         painters.push_back(p);
@@ -325,6 +327,7 @@ bool sdata_component::feild(unsigned key, const clib::sio_data_buf& v) {
             field::each_value(v, [&](const clib::sio_data_buf& entry) {
                 clib::sdata_map* m = entry.type == clib::SIO_MAP ? entry.get_map() : nullptr;
                 if (!m) return true;
+                if (library && !library->admit_frame()) return ok = false;
                 sdata_component_frame* f = new sdata_component_frame(library);
                 if (!f) return ok = false;
                 clib::sdata_map_reader* r = m->as_reader();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/file_header.h"
+#include "core/log.h"
 #include "core/sio_data.h"
 #include "core/sio_list.h"
 #include "sui/sdata.h"
@@ -145,6 +146,29 @@ int sdata_library::read_res() {
     return 1;
 }
 
+bool sdata_library::refuse(unsigned limit, const char* what) {
+    if (!refused_what_) {
+        refused_limit_ = limit;
+        refused_what_ = what;
+    }
+    return false;
+}
+
+bool sdata_library::admit_frame() {
+    frame_painters_ = 0;
+    return ++record_frames_ <= max_record_frames || refuse(max_record_frames, "frames in one record");
+}
+
+bool sdata_library::admit_frame_painter() {
+    return ++frame_painters_ <= max_frame_painters || refuse(max_frame_painters, "painters in one frame");
+}
+
+bool sdata_library::admit_painter() {
+    if (painters_ >= max_library_painters) return refuse(max_library_painters, "painters in one library");
+    ++painters_;
+    return true;
+}
+
 int sdata_library::read_element() {
     std::uint32_t length = 0;
     if (!stream_->read_uint(length) || std::uint64_t(length) > std::uint64_t(stream_->avaible())) return 0;
@@ -164,7 +188,15 @@ int sdata_library::read_element() {
         kind.read_payload(kind_bits);
         sdata* record = sdata_factory::create(sui_type(kind_bits & 0xFF), this);
         if (!record) continue;
+        record_frames_ = 0;
+        refused_what_ = nullptr;
         if (!record->unserialize(fields.get_map_reader())) {
+            delete record;
+            continue;
+        }
+        if (refused_what_) {
+            clib::log::print_error("[UI ERROR] lib %s element %u refused: more than %u %s\n", name_.c_str(),
+                                   i, refused_limit_, refused_what_);
             delete record;
             continue;
         }
@@ -215,6 +247,7 @@ stexture* sdata_library::get_texture(unsigned index) const {
 void sdata_library::clear_data() {
     for (sdata* e : elements_) delete e;
     elements_.clear();
+    painters_ = 0;
 }
 
 void sdata_library::clear_res() {

@@ -8,6 +8,15 @@
 // Every length and count in a file is checked against the bytes really there before anything is read
 // or allocated for it.
 //
+// Limits: a few bytes of a file can stand for a record that takes a thousand times their size in
+// memory (a frame of one painter is about 24 bytes in a file and 700 in memory), so what the records of
+// one library may make is bounded, far above what a hand-made screen needs: 4096 frames in one component
+// record, 4096 painters in one frame, 131072 painters in the whole library (frames, thumbs and
+// indicators together, about 90 MB). A record that would pass one is refused (its slot stays empty, as
+// for a record that cannot be read) with the line "[UI ERROR] lib %s element %u refused: more than %u
+// %s\n" (library, element index, the limit and what it counts); once the library's painters are used
+// up, every further record that has a painter is refused.
+//
 // Ownership: a library owns its element records and holds one reference on each embedded texture. The
 // manager holds one reference per loaded library; every widget built from a record and every by-name
 // element reference naming a library hold one more.
@@ -34,6 +43,10 @@ class stexture;
 
 class sdata_library : public clib::refobject {
 public:
+    static constexpr unsigned max_record_frames = 4096;
+    static constexpr unsigned max_frame_painters = 4096;
+    static constexpr unsigned max_library_painters = 131072;
+
     sdata_library() = default;
     ~sdata_library() override;
 
@@ -64,6 +77,14 @@ public:
     // Always null: "PAIN" carries nothing.
     spainter* get_default_painter() const { return nullptr; }
 
+    // The accounting of the limits above, called by the records while the library reads them. Each
+    // counts one more frame of the record being read (which starts the frame's painter count), one more
+    // painter of the current frame, or one more painter of the library; false once a limit is passed,
+    // which also marks the record being read for refusal.
+    bool admit_frame();
+    bool admit_frame_painter();
+    bool admit_painter();
+
 private:
     int read_res();
     int read_element();
@@ -71,6 +92,7 @@ private:
     int read_default_pain() { return 1; }
     void load_finish();
     void close_stream();
+    bool refuse(unsigned limit, const char* what);
 
     clib::vector<sdata*> elements_;
     clib::string name_;
@@ -83,6 +105,13 @@ private:
     clib::simem_stream entry_stream_;
     clib::string path_;
     resource_bytes entry_;  // a database entry's bytes, held until the library goes or is opened again
+    // What the record being read has made so far, and the limit it passed (what: null while it passed
+    // none).
+    unsigned record_frames_ = 0;
+    unsigned frame_painters_ = 0;
+    unsigned painters_ = 0;  // the whole library's
+    unsigned refused_limit_ = 0;
+    const char* refused_what_ = nullptr;
 };
 
 // The UI manager's definition seam: the manager installs itself there when it is made (on the first

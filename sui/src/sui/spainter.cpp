@@ -327,6 +327,7 @@ spainter* spainter_factory::create_filled(const clib::sio_data& kind, const clib
     if (field_map.type != clib::SIO_MAP || !field_map.get_map() || !kind.holds_number()) return nullptr;
     unsigned k = 0;
     kind.read_payload(k);
+    if (library && !library->admit_painter()) return nullptr;
     spainter* p = create_painter(sui_type(k), library);
     if (p && !fill(p, field_map)) {
         delete p;
