@@ -696,6 +696,14 @@ bool part_replacement::write(const void* data, std::size_t length) {
         return false;
     }
     at_ += length;
+    // A copy made over time starts going to the device as it grows, so that the flush of the commit
+    // has only the last part left to wait for. Only a start: the commit's flush is what makes it
+    // durable, so a refusal here changes nothing.
+    constexpr std::uint64_t writeback_step = 4u << 20;
+    if (at_ - started_ >= writeback_step) {
+        ::sync_file_range(fd_, off_t(started_), off_t(at_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = at_;
+    }
     return true;
 }
 

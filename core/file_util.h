@@ -181,6 +181,7 @@ private:
     clib::string temp_;
     clib::vector<clib::string> made_;  // folders made for the copy, deepest first
     std::uint64_t at_ = 0;
+    std::uint64_t started_ = 0;  // bytes whose writeback to the device was started
     int fd_ = -1;
     bool created_ = false;  // the temporary file exists and is not renamed yet
     bool failed_ = false;
