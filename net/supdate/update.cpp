@@ -5,6 +5,7 @@
 
 #include "core/file_util.h"
 #include "core/math.h"
+#include "core/memory_manager.h"
 #include "core/script_engine_callback.h"
 #include "core/singleton.h"
 #include "core/task.h"
@@ -40,6 +41,26 @@ bool on_worker(F work) {
     }));
     return t && clib::singleton<clib::taskmanager>::get_instance().add_task(t.get());
 }
+
+// A copy of received bytes for the task worker, in a block of the memory manager (the record's stream
+// may move while it grows).
+class piece_copy : public clib::refobject {
+public:
+    piece_copy(const unsigned char* bytes, std::size_t length)
+        : bytes_(static_cast<unsigned char*>(clib::memory_manager::shared().get_memory(unsigned(length)))),
+          length_(length) {
+        if (bytes_) std::memcpy(bytes_, bytes, length);
+    }
+    ~piece_copy() override {
+        if (bytes_) clib::memory_manager::shared().release_memory(bytes_);
+    }
+    const unsigned char* bytes() const { return bytes_; }
+    std::size_t length() const { return length_; }
+
+private:
+    unsigned char* bytes_;
+    std::size_t length_;
+};
 
 // unpack_through once the head showed a payload that is not unpacked as it arrives.
 constexpr std::uint64_t not_unpacked = ~std::uint64_t(0);
@@ -179,11 +200,12 @@ void update::advance_unpacking() {
         unpack_through = from;
     }
     if (received <= unpack_through) return;
-    // The worker gets a copy of the new bytes: the stream may move while it grows.
     const std::uint64_t at = unpack_through - from;
-    clib::vector<unsigned char> piece(bytes + unpack_through, bytes + received);
+    auto piece = clib::ref_ptr<piece_copy>::adopt(
+        new piece_copy(bytes + unpack_through, std::size_t(received - unpack_through)));
     clib::ref_ptr<payload_unpacker> to(unpacking);
-    if (!on_worker([to, at, piece = std::move(piece)] { to->feed(at, piece.data(), piece.size()); })) {
+    if (!piece || !piece->bytes() ||
+        !on_worker([to, at, piece] { to->feed(at, piece->bytes(), piece->length()); })) {
         // The check then unpacks the whole payload itself.
         drop_unpacking();
         unpack_through = not_unpacked;
