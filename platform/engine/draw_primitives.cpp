@@ -28,7 +28,7 @@ void draw(gl_program* program, const color4f& c, const point* points, unsigned c
     program->set_uniform_color(c);
     gl_state::enable_vertex_attribs(vertex_attrib_flag_position);
     static_assert(sizeof(point) == 2 * sizeof(GLfloat));
-    glVertexAttribPointer(vertex_attrib_position, 2, GL_FLOAT, GL_FALSE, 0, points);
+    gl_state::vertex_attrib_pointer(vertex_attrib_position, 2, GL_FLOAT, false, 0, points);
     glDrawArrays(mode, 0, GLsizei(count));
     gl_state::add_draw_calls(1);
 }

@@ -90,8 +90,14 @@ void gl_program::use() {
 }
 
 void gl_program::set_uniform_mvp() {
-    if (u_mvp_ < 0) return;
-    mat4 m = matrix_stack::mvp();
+    if (u_mvp_ >= 0) upload_mvp(matrix_stack::mvp());
+}
+
+void gl_program::set_uniform_projection() {
+    if (u_mvp_ >= 0) upload_mvp(matrix_stack::top(matrix_mode_projection));
+}
+
+void gl_program::upload_mvp(const mat4& m) {
     if (mvp_known_ && m == last_mvp_) return;
     glUniformMatrix4fv(u_mvp_, 1, GL_FALSE, m.m);
     last_mvp_ = m;

@@ -28,12 +28,16 @@ public:
     // On the program in use: uploads the matrix stack's model-view-projection when it differs from the
     // last upload, and the uniform colour.
     void set_uniform_mvp();
+    // The same for the projection alone, as u_mvp of vertices already moved by the model-view: it
+    // stays one upload per frame however many of them are drawn.
+    void set_uniform_projection();
     void set_uniform_color(const color4f& c);
 
     GLuint get_program() const { return program_; }
 
 private:
     bool link();
+    void upload_mvp(const mat4& m);
 
     clib::string vertex_source_;
     clib::string fragment_source_;

@@ -7,6 +7,15 @@ namespace engine {
 
 namespace {
 
+struct attrib_pointer {
+    GLint size = 0;
+    GLenum type = 0;
+    bool normalized = false;
+    GLsizei stride = 0;
+    const void* data = nullptr;
+    bool known = false;
+};
+
 struct cache {
     unsigned generation = 1;
     GLuint program = 0;
@@ -16,6 +25,7 @@ struct cache {
     bool blend_known = false;
     unsigned attribs = 0;
     bool attribs_known = false;
+    attrib_pointer pointers[3];
     GLuint texture = 0;
     bool texture_known = false;
     unsigned draw_calls = 0;
@@ -31,6 +41,7 @@ cache& state() {
 void gl_state::invalidate() {
     cache& c = state();
     c.program_known = c.blend_known = c.attribs_known = c.texture_known = false;
+    for (attrib_pointer& p : c.pointers) p.known = false;
     ++c.generation;
 }
 
@@ -83,6 +94,16 @@ void gl_state::enable_vertex_attribs(unsigned flags) {
     }
     c.attribs = flags;
     c.attribs_known = true;
+}
+
+void gl_state::vertex_attrib_pointer(vertex_attrib attrib, GLint size, GLenum type, bool normalized,
+                                     GLsizei stride, const void* data) {
+    attrib_pointer& p = state().pointers[attrib];
+    if (p.known && p.data == data && p.size == size && p.type == type && p.normalized == normalized &&
+        p.stride == stride)
+        return;
+    glVertexAttribPointer(GLuint(attrib), size, type, normalized ? GL_TRUE : GL_FALSE, stride, data);
+    p = {size, type, normalized, stride, data, true};
 }
 
 void gl_state::bind_texture_2d(GLuint texture) {

@@ -1,8 +1,9 @@
 // engine::gl_state: the GL state cache and small GL helpers. The cache remembers the program in use,
-// the blend function, the enabled vertex attributes and the texture bound to unit 0, so that drawing
-// code can ask for a state on every draw and only real changes reach GL. invalidate() is called after
-// the GL context was re-created: it forgets the cached state and starts a new context generation, so
-// that GL names made in the lost context (textures, programs) are never deleted in the new one.
+// the blend function, the enabled vertex attributes, where each attribute points and the texture bound
+// to unit 0, so that drawing code can ask for a state on every draw and only real changes reach GL.
+// invalidate() is called after the GL context was re-created: it forgets the cached state and starts a new
+// context generation, so that GL names made in the lost context (textures, programs) are never deleted in the
+// new one.
 //
 // Also here: the scissor helpers (query, set, intersect, enable) in GL pixels, the line width and the
 // draw statistics (draw calls counted by whoever draws). GL thread only.
@@ -38,6 +39,11 @@ public:
     static void blend_func(GLenum src, GLenum dst);
     // Enables exactly the attributes in flags (a combination of vertex_attrib_flag).
     static void enable_vertex_attribs(unsigned flags);
+    // glVertexAttribPointer for client memory, reaching GL only when the attribute points elsewhere
+    // or reads differently. The data is read at each draw, so a caller may refill the same memory
+    // between draws. Every pointer the engine sets goes through here, or the cache would lie.
+    static void vertex_attrib_pointer(vertex_attrib attrib, GLint size, GLenum type, bool normalized,
+                                      GLsizei stride, const void* data);
     static void bind_texture_2d(GLuint texture);
     // Deletes a texture of the current context generation; forgets it when it is the bound one.
     static void delete_texture(GLuint texture, unsigned generation);

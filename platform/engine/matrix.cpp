@@ -60,6 +60,12 @@ void mat4::apply(float x, float y, float& out_x, float& out_y) const {
     out_y = m[1] * x + m[5] * y + m[13];
 }
 
+bool mat4::to_affine2d(affine2d& out) const {
+    if (m[2] != 0 || m[3] != 0 || m[6] != 0 || m[7] != 0 || m[14] != 0 || m[15] != 1) return false;
+    out = {m[0], m[1], m[4], m[5], m[12], m[13]};
+    return true;
+}
+
 namespace {
 
 struct stacks {

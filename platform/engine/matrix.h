@@ -5,6 +5,18 @@
 
 namespace engine {
 
+// A 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty (the columns of a mat4 that keeps
+// the plane z = 0 and has no perspective). Points are transformed with six multiply-adds.
+struct affine2d {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    // The same sums, in the same order, as mat4::apply, so the two give the same floats.
+    void apply(float x, float y, float& out_x, float& out_y) const {
+        out_x = a * x + c * y + tx;
+        out_y = b * x + d * y + ty;
+    }
+};
+
 struct mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -19,6 +31,9 @@ struct mat4 {
     mat4 operator*(const mat4& o) const;
     // Transforms the point (x, y, 0, 1).
     void apply(float x, float y, float& out_x, float& out_y) const;
+    // True, with its 2D part in out, when the matrix maps (x, y, 0, 1) to (x', y', 0, 1): no z
+    // component, no perspective. What the nodes' transforms build always is. False leaves out as it was.
+    bool to_affine2d(affine2d& out) const;
     bool operator==(const mat4&) const = default;
 };
 

@@ -7,6 +7,19 @@
 
 namespace engine {
 
+namespace {
+
+// One vertex of a sprite's quad: position in view space, texture coordinates, colour.
+struct quad_vertex {
+    GLfloat x, y, u, v;
+    GLubyte color[4];
+};
+
+// The quad being drawn; GL reads it at each draw, so every sprite refills the same memory.
+quad_vertex quad[4];
+
+}  // namespace
+
 sprite::sprite() {
     set_anchor_point({0.5f, 0.5f});
 }
@@ -55,27 +68,41 @@ void sprite::draw() {
     float top = rect_.origin.y / ph, bottom = (rect_.origin.y + h) / ph;
     if (flip_x_) std::swap(left, right);
     if (flip_y_) std::swap(top, bottom);
-    // Triangle strip: bottom-left, bottom-right, top-left, top-right. Texture rows start at the top of
-    // the picture, so the top of the quad takes the rectangle's top row.
-    const GLfloat vertices[] = {0, 0, w, 0, 0, h, w, h};
-    const GLfloat tex_coords[] = {left, bottom, right, bottom, left, top, right, top};
-    std::uint8_t a = get_displayed_alpha();
-    GLubyte colors[16];
-    for (int i = 0; i < 4; ++i) {
-        colors[i * 4 + 0] = color_.r;
-        colors[i * 4 + 1] = color_.g;
-        colors[i * 4 + 2] = color_.b;
-        colors[i * 4 + 3] = a;
-    }
 
     program->use();
-    program->set_uniform_mvp();
+    // The corners are moved by the model-view here, so u_mvp is the projection, the same for every
+    // sprite of the frame. A model-view beyond 2D (z, perspective) goes up whole with the corners as
+    // they are.
+    affine2d to_view;  // the identity unless the model-view is flat
+    if (matrix_stack::top(matrix_mode_modelview).to_affine2d(to_view)) {
+        program->set_uniform_projection();
+    } else {
+        program->set_uniform_mvp();
+    }
+    // Triangle strip: bottom-left, bottom-right, top-left, top-right. Texture rows start at the top of
+    // the picture, so the top of the quad takes the rectangle's top row.
+    const float corners[4][4] = {
+        {0, 0, left, bottom}, {w, 0, right, bottom}, {0, h, left, top}, {w, h, right, top}};
+    std::uint8_t a = get_displayed_alpha();
+    for (int i = 0; i < 4; ++i) {
+        quad_vertex& v = quad[i];
+        to_view.apply(corners[i][0], corners[i][1], v.x, v.y);
+        v.u = corners[i][2];
+        v.v = corners[i][3];
+        v.color[0] = color_.r;
+        v.color[1] = color_.g;
+        v.color[2] = color_.b;
+        v.color[3] = a;
+    }
+
     gl_state::blend_func(blend_src_, blend_dst_);
     gl_state::bind_texture_2d(texture_->get_name());
     gl_state::enable_vertex_attribs(vertex_attrib_flag_pos_color_tex);
-    glVertexAttribPointer(vertex_attrib_position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(vertex_attrib_tex_coords, 2, GL_FLOAT, GL_FALSE, 0, tex_coords);
-    glVertexAttribPointer(vertex_attrib_color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
+    // Every sprite draws from the same four vertices, so the pointers are set once for a run of sprites.
+    constexpr GLsizei stride = sizeof(quad_vertex);
+    gl_state::vertex_attrib_pointer(vertex_attrib_position, 2, GL_FLOAT, false, stride, &quad[0].x);
+    gl_state::vertex_attrib_pointer(vertex_attrib_tex_coords, 2, GL_FLOAT, false, stride, &quad[0].u);
+    gl_state::vertex_attrib_pointer(vertex_attrib_color, 4, GL_UNSIGNED_BYTE, true, stride, quad[0].color);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl_state::add_draw_calls(1);
 }

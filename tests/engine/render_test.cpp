@@ -17,6 +17,7 @@
 #include "platform/engine/director.h"
 #include "platform/engine/draw_primitives.h"
 #include "platform/engine/gl_state.h"
+#include "platform/engine/matrix.h"
 #include "platform/engine/shader_cache.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
@@ -71,6 +72,18 @@ public:
         } else {
             gl_state::enable_scissor(false);
         }
+    }
+};
+
+// A node that multiplies the model-view by a matrix of its own for its subtree.
+class matrix_node : public engine::node {
+public:
+    engine::mat4 m;
+    void visit() override {
+        engine::matrix_stack::push();
+        engine::matrix_stack::multiply(m);
+        node::visit();
+        engine::matrix_stack::pop();
     }
 };
 
@@ -193,6 +206,67 @@ TEST_F(engine_render, sprite_lands_where_the_window_position_says) {
         EXPECT_EQ(engine::director::get_instance().get_draw_calls_last_frame(), 1u);
         expect_box(c.x0, c.y0, c.x1, c.y1, red);
     }
+    tex->del_ref();
+}
+
+TEST_F(engine_render, sprites_and_primitives_in_turn_each_draw_their_own_vertices) {
+    // Each draw must read its own vertices whatever the draw before it pointed the attributes at, in
+    // the first frame and in the next.
+    const rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    engine::texture2d* red_tex = solid_texture(red, 8, 8);
+    engine::texture2d* green_tex = solid_texture(green, 8, 8);
+    auto place = [&](engine::texture2d* t, float x, float y) {
+        engine::sprite* s = sprite_of(root, t);
+        s->set_anchor_point({0, 0});
+        s->set_position(x, y);
+    };
+    auto square = [&](engine::color4f c, float x, float y) {
+        auto* shape = adopt(root, new shape_node());
+        shape->fn = [c, x, y] {
+            const engine::point corners[] = {{x, y}, {x + 8, y}, {x + 8, y + 8}, {x, y + 8}};
+            engine::draw_primitives::draw_solid_poly(nullptr, c, corners, 4);
+        };
+    };
+    place(red_tex, 4, 4);
+    square({0, 0, 1, 1}, 20, 20);
+    place(green_tex, 40, 40);
+    square({1, 1, 0, 1}, 40, 4);
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f == 0 ? "first frame" : "second frame");
+        frame();
+        // Drawing space is y up; window rows count from the top.
+        expect_box(4, 52, 12, 60, red);
+        expect_box(20, 36, 28, 44, blue);
+        expect_box(40, 16, 48, 24, green);
+        expect_box(40, 52, 48, 60, yellow);
+        EXPECT_EQ(engine::director::get_instance().get_draw_calls_last_frame(), 4u);
+    }
+    red_tex->del_ref();
+    green_tex->del_ref();
+}
+
+TEST_F(engine_render, a_model_view_beyond_2d_reaches_gl_whole) {
+    // A 16 x 16 sprite at (40, 40) under a model-view with a depth or a w of its own: GL, not a flat
+    // transform of the corners, decides where it lands.
+    const rgba red{255, 0, 0, 255}, clear{0, 0, 0, 0};
+    engine::texture2d* tex = solid_texture(red, 16, 16);
+    auto* holder = adopt(root, new matrix_node());
+    engine::sprite* s = sprite_of(holder, tex);
+    s->set_anchor_point({0, 0});
+    s->set_position(40, 40);
+
+    // Depth 2000 lies beyond the far plane (1024): nothing is drawn.
+    holder->m.m[14] = 2000;
+    frame();
+    expect_pixel(48, 16, clear);
+    expect_pixel(24, 40, clear);
+
+    // w = 2 halves every coordinate: the sprite covers (20, 20) to (28, 28).
+    holder->m.m[14] = 0;
+    holder->m.m[15] = 2;
+    frame();
+    expect_box(20, 36, 28, 44, red);
+    expect_pixel(48, 16, clear);
     tex->del_ref();
 }
 

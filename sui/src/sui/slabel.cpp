@@ -397,9 +397,12 @@ void slabel::draw() {
     for (const batch& b : batches_) {
         if (!b.atlas->has_gl_texture()) continue;
         engine::gl_state::bind_texture_2d(b.atlas->get_name());
-        glVertexAttribPointer(engine::vertex_attrib_position, 2, GL_FLOAT, GL_FALSE, 0, b.vertices.data());
-        glVertexAttribPointer(engine::vertex_attrib_tex_coords, 2, GL_FLOAT, GL_FALSE, 0, b.texcoords.data());
-        glVertexAttribPointer(engine::vertex_attrib_color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, b.colors.data());
+        engine::gl_state::vertex_attrib_pointer(engine::vertex_attrib_position, 2, GL_FLOAT, false, 0,
+                                                b.vertices.data());
+        engine::gl_state::vertex_attrib_pointer(engine::vertex_attrib_tex_coords, 2, GL_FLOAT, false, 0,
+                                                b.texcoords.data());
+        engine::gl_state::vertex_attrib_pointer(engine::vertex_attrib_color, 4, GL_UNSIGNED_BYTE, true, 0,
+                                                b.colors.data());
         glDrawArrays(GL_TRIANGLES, 0, b.quads * 6);
         engine::gl_state::add_draw_calls(1);
     }
