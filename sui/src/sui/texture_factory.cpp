@@ -161,15 +161,18 @@ bool texture_factory::parse_resource(clib::task*) {
         for (std::size_t i = 0; i < task->images.size(); ++i)
             decode_image(task->images[i], task->results[i], false);
         task->next = 0;
-        bool dropped;
+        bool dropped, behind;
         {
             // Checked under the finished queue's lock: clear() sets the flag before it empties the queue.
             std::lock_guard<std::mutex> lock(finished_mutex_);
             dropped = cleared_.load();
             if (!dropped) finished_.push_back(task);
+            behind = finished_.size() > 1;
         }
         if (dropped) release(task);
-        pause_1ms();
+        // The pause leaves the processor to the GL thread while it still has earlier requests to make
+        // into textures; one that keeps up is not kept waiting for the rest.
+        if (behind) pause_1ms();
     }
 }
 
