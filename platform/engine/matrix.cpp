@@ -43,8 +43,30 @@ mat4 mat4::ortho(float left, float right, float bottom, float top, float near_z,
     return r;
 }
 
+namespace {
+
+// A matrix that moves points within the plane z = 0 and leaves z alone: the 2D affine part and the
+// identity elsewhere, as every node transform is.
+bool is_planar(const float* m) {
+    return m[2] == 0 && m[3] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 &&
+           m[11] == 0 && m[14] == 0 && m[15] == 1;
+}
+
+}  // namespace
+
 mat4 mat4::operator*(const mat4& o) const {
     mat4 r;
+    if (is_planar(m) && is_planar(o.m)) {
+        // The full product's sums with their zero terms left out (adding an exact zero changes no sum),
+        // in the same order: the same floats for a fraction of the work.
+        r.m[0] = m[0] * o.m[0] + m[4] * o.m[1];
+        r.m[1] = m[1] * o.m[0] + m[5] * o.m[1];
+        r.m[4] = m[0] * o.m[4] + m[4] * o.m[5];
+        r.m[5] = m[1] * o.m[4] + m[5] * o.m[5];
+        r.m[12] = m[0] * o.m[12] + m[4] * o.m[13] + m[12];
+        r.m[13] = m[1] * o.m[12] + m[5] * o.m[13] + m[13];
+        return r;
+    }
     for (int col = 0; col < 4; ++col) {
         for (int row = 0; row < 4; ++row) {
             float sum = 0;
