@@ -1,8 +1,8 @@
-// One frame of 1,000 sprites of one 16 x 16 texture in a 512 x 512 headless view: drawn through the
-// engine (director frame: scheduler, scene visit, per-sprite transform, state cache, one draw each)
-// and through a bare GL loop of the same quads (same program and texture, vertices computed once,
-// one draw each). Both end the frame with glFinish. The "ratio" line is the engine's frame time over
-// the bare loop's.
+// One frame of 1,000 sprites (BENCH_SPRITES) of one 16 x 16 texture in a 512 x 512 headless view: drawn
+// through the engine (director frame: scheduler, scene visit, per-sprite transform, state cache, one draw
+// each) and through a bare GL loop of the same quads (same program and texture, vertices computed once, one
+// draw each). Both end the frame with glFinish. The "ratio" line is the engine's frame time over the bare
+// loop's.
 #include <GLES2/gl2.h>
 
 #include <random>
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int view_size = 512;
-constexpr int sprite_count = 1000;
+const int sprite_count = int(bench::env_size("BENCH_SPRITES", 1000));
 constexpr int tex_size = 16;
 
 struct fixture {

@@ -1,10 +1,11 @@
-// 500 images in a packed file database (ten animation files of 50 pictures each) made into GL textures
-// through the texture factory (decoded on the task worker, created on this thread as results arrive,
-// no per-frame limit) against a loop on one thread that reads, decodes and creates each image in turn.
-// The "ratio" line is the factory's time over the loop's (below 1: the factory is faster). The factory's
-// counter longest_frame_ms is the longest single frame step (task results and the factory's update):
-// the stall a frame sees, where the loop stalls one frame for its whole time. Between steps this thread
-// pauses 0.2 ms, as a frame loop leaves the processor to others, instead of spinning on the queues.
+// 500 images in a packed file database (ten animation files of 50 pictures each; BENCH_FACTORY_IMAGES
+// sets the total, rounded up to a multiple of ten) made into GL textures through the texture factory (decoded
+// on the task worker, created on this thread as results arrive, no per-frame limit) against a loop on one
+// thread that reads, decodes and creates each image in turn. The "ratio" line is the factory's time over the
+// loop's (below 1: the factory is faster). The factory's counter longest_frame_ms is the longest single frame
+// step (task results and the factory's update): the stall a frame sees, where the loop stalls one frame for
+// its whole time. Between steps this thread pauses 0.2 ms, as a frame loop leaves the processor to others,
+// instead of spinning on the queues.
 #include "sui/texture_factory.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int file_count = 10;
-constexpr int images_per_file = 50;
+const int images_per_file = int((bench::env_size("BENCH_FACTORY_IMAGES", 500) + file_count - 1) / file_count);
 constexpr int side = 64;
 
 struct fixture {
