@@ -2,7 +2,7 @@
 // through the engine (director frame: scheduler, scene visit, per-sprite transform, state cache, one draw
 // each) and through a bare GL loop of the same quads (same program and texture, vertices computed once, one
 // draw each). Both end the frame with glFinish. The "ratio" line is the engine's frame time over the bare
-// loop's.
+// loop's. Each side draws one untimed frame first.
 #include <GLES2/gl2.h>
 
 #include <random>
@@ -62,10 +62,13 @@ void bm_engine_frame(benchmark::State& state) {
         return;
     }
     auto& d = engine::director::get_instance();
-    for (auto _ : state) {
+    auto frame = [&] {
         d.draw_scene();
         glFinish();
-    }
+    };
+    // Untimed: the first draw compiles the shaders' variants for this vertex layout.
+    frame();
+    for (auto _ : state) frame();
     state.counters["draws"] = double(d.get_draw_calls_last_frame());
 }
 
@@ -91,7 +94,7 @@ void bm_bare_gl_frame(benchmark::State& state) {
     engine::mat4 mvp = engine::mat4::ortho(0, view_size, 0, view_size, -1024, 1024);
     // Leave the engine's cache unknowing of what this loop binds.
     engine::gl_state::invalidate();
-    for (auto _ : state) {
+    auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUseProgram(program);
         glUniformMatrix4fv(glGetUniformLocation(program, "u_mvp"), 1, GL_FALSE, mvp.m);
@@ -109,7 +112,9 @@ void bm_bare_gl_frame(benchmark::State& state) {
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         }
         glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state) frame();
     engine::gl_state::invalidate();
 }
 
