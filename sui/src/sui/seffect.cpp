@@ -8,6 +8,20 @@
 
 namespace sui {
 
+namespace {
+
+// from + trunc((to - from) t) for t in [0, 1), the difference taken in 64 bits: from and to may lie
+// anywhere in the int range. The step is a float product, as for any ordinary pair, and the result stays
+// between from and to.
+int step_between(int from, int to, float t) {
+    long long step = (long long)(float((long long)to - from) * t);
+    long long v = (long long)from + step;
+    long long lo = std::min(from, to), hi = std::max(from, to);
+    return int(std::clamp(v, lo, hi));
+}
+
+}  // namespace
+
 seffect_base::seffect_base(sabstract* target, int duration_ms)
     : target_(target), duration_(duration_ms > 0 ? duration_ms : 0) {
     if (target_) target_->add_ref();
@@ -47,7 +61,7 @@ float seffect_base::progress() {
 
 bool seffect_alpha::process() {
     float t = progress();
-    target_->set_alpha(t >= 1 ? to_ : from_ + int((to_ - from_) * t));
+    target_->set_alpha(t >= 1 ? to_ : step_between(from_, to_, t));
     return t >= 1;
 }
 
@@ -62,7 +76,7 @@ bool seffect_move::process() {
         target_->set_position(goal_x_, goal_y_);
         return true;
     }
-    target_->set_position(start_x_ + int((goal_x_ - start_x_) * t), start_y_ + int((goal_y_ - start_y_) * t));
+    target_->set_position(step_between(start_x_, goal_x_, t), step_between(start_y_, goal_y_, t));
     return false;
 }
 

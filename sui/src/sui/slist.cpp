@@ -21,14 +21,11 @@ long long now_ms() {
 
 // Does an item at (x, y) of w x h show in a box of W x H.
 bool item_visible(int x, int y, int w, int h, int W, int H) {
-    if (x < 0 && y < 0) return x + w > 0 || y + h > 0;
-    if (x < 0) return x + w > 0;
-    if (y < 0) return y + h > 0;
+    long long right = (long long)x + w, bottom = (long long)y + h;
+    if (x < 0 && y < 0) return right > 0 || bottom > 0;
+    if (x < 0) return right > 0;
+    if (y < 0) return bottom > 0;
     return x < W && y < H;
-}
-
-int clamp_int(long long v) {
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
 }
 
 }  // namespace
@@ -258,9 +255,9 @@ void slist::child_layout() {
         widest = std::max(widest, item->get_width());
         tallest = std::max(tallest, item->get_height());
         if (vert)
-            y += item->get_height() + offsety_;
+            y += (long long)item->get_height() + offsety_;
         else
-            x += item->get_width() + offsetx_;
+            x += (long long)item->get_width() + offsetx_;
     }
     if (vert) {
         content_w_ = widest;
@@ -274,8 +271,8 @@ void slist::child_layout() {
 // ---- paging
 
 int slist::page_pitch() {
-    long long p = scroll_axis_ == 1 ? (long long)page_size_ * (element_h_ + offsety_)
-                                    : (long long)page_size_ * (element_w_ + offsetx_);
+    long long p = scroll_axis_ == 1 ? (long long)page_size_ * ((long long)element_h_ + offsety_)
+                                    : (long long)page_size_ * ((long long)element_w_ + offsetx_);
     return clamp_int(p);
 }
 
@@ -594,8 +591,8 @@ bool slistview::init(sdata* record) {
 }
 
 int slistview::page_pitch() {
-    long long p = scroll_axis_ == 1 ? (long long)rows_ * (element_h_ + offsety_)
-                                    : (long long)columns_ * (element_w_ + offsetx_);
+    long long p = scroll_axis_ == 1 ? (long long)rows_ * ((long long)element_h_ + offsety_)
+                                    : (long long)columns_ * ((long long)element_w_ + offsetx_);
     return clamp_int(p);
 }
 
@@ -609,7 +606,7 @@ void slistview::child_layout() {
     if (!layout_dirty_) return;
     calc_offset_position();
     clip_items_ = false;
-    long long cw = element_w_ + offsetx_, ch = element_h_ + offsety_;
+    long long cw = (long long)element_w_ + offsetx_, ch = (long long)element_h_ + offsety_;
     unsigned per = rows_ * columns_;
     long long right = show_x_, bottom = show_y_;
     for (std::size_t i = 0; i < items_.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "core/time_ex.h"
 #include "sui/sui_script.h"
+#include "sui/sui_types.h"
 
 namespace sui {
 
@@ -50,10 +51,10 @@ void smove_effect::move_effect(int from, int to, unsigned ms, float v) {
     double speed;
     unsigned duration;
     if (ms > 0) {
-        speed = double(to - from) / ms;
+        speed = (double(to) - from) / ms;
         duration = ms;
     } else {
-        if (v == 0 || !to_duration(double(to - from) / v, duration)) return;
+        if (v == 0 || !to_duration((double(to) - from) / v, duration)) return;
         speed = v;
     }
     // The motion starts at from: the clamp sees that position.
@@ -63,7 +64,7 @@ void smove_effect::move_effect(int from, int to, unsigned ms, float v) {
         stop_move();
         return;
     }
-    if (out != to && !to_duration(double(out - from) / speed, duration)) {
+    if (out != to && !to_duration((double(out) - from) / speed, duration)) {
         stop_move();
         return;
     }
@@ -78,7 +79,7 @@ void smove_effect::move_svt(int from, int to, float v, unsigned t) {
         return;
     }
     double tt = double(t);
-    begin(from, out, v, 2 * (double(out - from) - double(v) * tt) / (tt * tt), false, t);
+    begin(from, out, v, 2 * (double(out) - from - double(v) * tt) / (tt * tt), false, t);
 }
 
 void smove_effect::move_sat(int from, int to, float a, unsigned t) {
@@ -92,7 +93,7 @@ void smove_effect::move_sva(int from, int to, float v, float a) {
     if (a == 0) return;
     int out;
     if (!clamp(from, to, out)) return;
-    double d = 4.0 * v * v + 8.0 * a * double(out - from);
+    double d = 4.0 * v * v + 8.0 * a * (double(out) - from);
     if (!(d >= 0)) return;
     // The time of the first arrival: the smaller positive root. (With a > 0 the "+" root is the larger
     // one, so taking it first would send a motion that slows down towards a lower target past it, to
@@ -119,7 +120,7 @@ void smove_effect::move_vat(float v, float a, unsigned t) {
     unsigned duration = t;
     if (out != target) {
         // The smallest positive time within t at which v tau + a tau^2 / 2 reaches the cut.
-        double d = double(out - start);
+        double d = double(out) - start;
         double disc = double(v) * v + 2.0 * a * d;
         double best = -1;
         if (disc >= 0) {
@@ -158,7 +159,7 @@ void smove_effect::vv_motion(float vs, float ve, double accel, unsigned t) {
     }
     unsigned duration = t;
     double sum = double(vs) + ve;
-    if (out != target && sum != 0 && !to_duration(2 * double(out - start) / sum, duration)) {
+    if (out != target && sum != 0 && !to_duration(2 * (double(out) - start) / sum, duration)) {
         stop_move();
         return;
     }
@@ -192,20 +193,16 @@ long long eased(long long u, long long f, long long d, bool float_first) {
     return 2 * u * f / d - quadratic;
 }
 
-int clamped(long long v) {
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
-}
-
 }  // namespace
 
 int smove_effect::elastic_offset(int box_len, int content_len, bool float_first) const {
     long long p = real_distance_, f = elastic_max_, d = action_boundary_;
     if (!need_boundary_ || p == 0) return int(p);
-    if (p > 0) return p > d ? int(f) : clamped(eased(p, f, d, float_first));
+    if (p > 0) return p > d ? int(f) : clamp_int(eased(p, f, d, float_first));
     long long S = box_len, C = content_len, e = S - (p + C);
     if (e <= 0) return int(p);
-    if (e < d) return clamped((S - C) - eased(e, f, d, float_first));
-    return clamped(S - C - f);
+    if (e < d) return clamp_int((S - C) - eased(e, f, d, float_first));
+    return clamp_int(S - C - f);
 }
 
 bool smove_effect::distance_allowed(int p, int box_len, int content_len) const {
@@ -222,7 +219,7 @@ bool smove_effect::bounce_due(int& from, int& to, int box_len, int content_len) 
     if (C <= S) return p != 0;
     if (p > 0) return true;
     if (p + C < S) {
-        to = clamped(S - C);
+        to = clamp_int(S - C);
         return true;
     }
     return false;

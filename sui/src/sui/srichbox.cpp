@@ -73,7 +73,7 @@ bool srichbox::insert(sbase* widget, bool new_line_flag) {
     if (new_line_flag || !current_) new_line();
     current_->layout();
     // The piece would sit at width + item spacing: it fits only when its right edge stays inside.
-    if (width_ < current_->get_width() + item_spacing + widget->get_width()) new_line();
+    if (width_ < (long long)current_->get_width() + item_spacing + widget->get_width()) new_line();
     widget->set_parent(this, true);
     widget->start_run();
     auto* group = new smultibase();
@@ -115,7 +115,7 @@ int srichbox::insert_text(const char* utf8, const char* font, int size, double c
     clib::string rest = utf8;
     clib::string piece;
     while (!rest.empty()) {
-        int available = width_ - item_spacing - current_->get_width();
+        int available = clamp_int((long long)width_ - item_spacing - current_->get_width());
         font_util::measure_by(rest.c_str(), font, size, spacing, available, piece);
         bool place = true;
         if (piece.empty()) {
@@ -159,7 +159,8 @@ void srichbox::calc_can_move_end(int target, int& out) {
     if (!need_boundary_) return;
     if (target > action_boundary_ && target >= real_distance_) {
         out = real_distance_;
-    } else if (target < 0 && height_ - target - content_h_ >= action_boundary_ && target < real_distance_) {
+    } else if (target < 0 && (long long)height_ - target - content_h_ >= action_boundary_ &&
+               target < real_distance_) {
         out = real_distance_;
     }
 }
@@ -178,15 +179,15 @@ void srichbox::child_layout() {
     layout_dirty_ = false;
     show_x_ = x_offset_;
     show_y_ = elastic_offset(height_, content_h_, true);
-    int y = show_y_, total = 0;
+    long long y = show_y_, total = 0;
     for (srichbox_line* l : lines_) {
-        l->set_position(show_x_, y);
+        l->set_position(show_x_, clamp_int(y));
         l->layout();
-        int h = l->get_height() + line_spacing;
+        long long h = (long long)l->get_height() + line_spacing;
         y += h;
         total += h;
     }
-    content_h_ = total;
+    content_h_ = clamp_int(total);
 }
 
 int srichbox::get_all_height() {
@@ -250,7 +251,7 @@ void srichbox::move_process(bool end) {
     returning_ = false;
     layout_dirty_ = true;
     if (!end) {
-        target_pos_ = real_distance_ + drag_delta_;
+        target_pos_ = clamp_int((long long)real_distance_ + drag_delta_);
         last_step_allowed_ = check_real_distance(target_pos_);
         if (last_step_allowed_) real_distance_ = target_pos_;
     }

@@ -26,10 +26,10 @@ void srichbox_line::add(smultibase* group, int index) {
     group->add_ref();
     pieces_.emplace_back(group, index);
     if (sbase* piece = group->get_child(unsigned(index))) {
-        int x = width_ + item_spacing_;
+        int x = clamp_int((long long)width_ + item_spacing_);
         width_ = x;
         piece->set_position(x, 0);
-        width_ = std::max(width_, x + piece->get_width());
+        width_ = std::max(width_, clamp_int((long long)x + piece->get_width()));
         height_ = std::max(height_, piece->get_height());
     }
     laid_out_ = false;
@@ -46,7 +46,7 @@ void srichbox_line::layout() {
     if (laid_out_) return;
     for (std::size_t i = 0; i < pieces_.size(); ++i)
         if (sbase* piece = get_piece(i))
-            piece->set_position(piece->get_x(), y_ + height_ - piece->get_height());
+            piece->set_position(piece->get_x(), clamp_int((long long)y_ + height_ - piece->get_height()));
     laid_out_ = true;
 }
 

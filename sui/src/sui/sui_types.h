@@ -3,6 +3,7 @@
 // downwards (touch points are view locations times the content scale factor).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "core/memory_allocator.h"
@@ -35,6 +36,12 @@ struct _srect {
 using spoint = _spoint;
 using ssize = _ssize;
 using srect = _srect;
+
+// v saturated to the int range. Positions and sizes are int and may come from a script at either end of
+// the range, so sums of them are taken in 64 bits and brought back with this.
+inline int clamp_int(long long v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
 
 // One touch point of a batch.
 struct stouch {
