@@ -331,6 +331,25 @@ void sbase::visit(float x0, float y0, float alpha, float sx, float sy, bool) {
     set_render_alpha(combine_alpha(alpha));
 }
 
+sbase::child_space::child_space(sbase& w, float x0, float y0, float a, float sx0, float sy0, bool g,
+                                bool own_scale)
+    : gray(g || w.enable_gray_) {
+    w.sbase::visit(x0, y0, a, sx0, sy0, gray);
+    const engine::point& p = w.engine::node::get_win_position();
+    x = x0 + sx0 * p.x;
+    y = y0 + sy0 * p.y;
+    alpha = w.combine_alpha(a);
+    sx = sx0 * w.own_scale_x_;
+    sy = sy0 * w.own_scale_y_;
+    engine::matrix_stack::push();
+    w.transform();
+    if (own_scale) w.scale();
+}
+
+sbase::child_space::~child_space() {
+    engine::matrix_stack::pop();
+}
+
 void sbase::get_origin(int& ox, int& oy) {
     ox = int(draw_rect_.x) - origin_x_;
     oy = int(draw_rect_.y) - origin_y_;

@@ -112,6 +112,22 @@ public:
     // The base part of drawing: draw_rect and the render alpha. x0, y0: screen origin of the parent's
     // space; alpha: inherited opacity; sx, sy: accumulated scale of the parent's space.
     virtual void visit(float x0, float y0, float alpha, float sx, float sy, bool gray);
+    // The opening and the close of a container's visit in one object. Made from the container's visit
+    // arguments, it draws the base part (gray: the caller's or the widget's own), pushes the drawing
+    // matrix and applies the node's transform and, with own_scale, the widget's scale; its members are
+    // the space the children are drawn in (origin, opacity, scale, gray). The matrix is popped when it
+    // goes out of scope.
+    class child_space {
+    public:
+        child_space(sbase& w, float x0, float y0, float alpha, float sx, float sy, bool gray,
+                    bool own_scale = true);
+        ~child_space();
+        child_space(const child_space&) = delete;
+        child_space& operator=(const child_space&) = delete;
+
+        float x, y, alpha, sx, sy;
+        bool gray;
+    };
     // Stores x and y truncated; the node keeps the fraction.
     using engine::node::set_win_position;
     virtual void set_win_position(float x, float y);

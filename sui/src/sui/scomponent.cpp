@@ -5,7 +5,6 @@
 
 #include "core/log.h"
 #include "core/time_ex.h"
-#include "platform/engine/matrix.h"
 #include "sui/smanager.h"
 
 namespace sui {
@@ -370,14 +369,8 @@ bool scomponent::stop_run() {
 
 void scomponent::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
     if (!shown_) return;
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    engine::matrix_stack::push();
-    transform();
-    scale();
-    const engine::point& w = engine::node::get_win_position();
-    frame_visit(x + sx * w.x, y + sy * w.y, combine_alpha(alpha), sx * own_scale_x_, sy * own_scale_y_, g);
-    engine::matrix_stack::pop();
+    child_space c(*this, x, y, alpha, sx, sy, gray);
+    frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
 }
 
 void scomponent::frame_visit(float x, float y, float alpha, float sx, float sy, bool gray) {

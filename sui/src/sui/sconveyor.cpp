@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/engine/matrix.h"
 #include "sui/sdata.h"
 #include "sui/smanager.h"
 #include "sui/sui_script.h"
@@ -72,16 +71,9 @@ void sconveyor_view::update_item_position() {
 }
 
 void sconveyor_view::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    const engine::point& w = engine::node::get_win_position();
-    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
-    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
-    engine::matrix_stack::push();
-    transform();
-    scale();
-    for (std::size_t i = 0; i < items_.size(); ++i) items_[i].item->visit(cx, cy, m, csx, csy, g);
-    engine::matrix_stack::pop();
+    child_space c(*this, x, y, alpha, sx, sy, gray);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        items_[i].item->visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
 }
 
 // ---- conveyor
@@ -170,23 +162,17 @@ void sconveyor::visit(float x, float y, float alpha, float sx, float sy, bool gr
     if (!shown_ || view_->get_total_width() < 1) return;
     // The conveyed script may drop or refill the conveyor: it runs after the drawing, with this held.
     clib::ref_ptr<sconveyor> keep(this);
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    const engine::point& w = engine::node::get_win_position();
-    engine::matrix_stack::push();
-    transform();
     {
+        // The conveyor's own scale is not applied to the matrix: its children get it in their space.
+        child_space c(*this, x, y, alpha, sx, sy, gray, false);
         ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});
         if (clip.visible()) {
-            float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
-            float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
             if (convey_model_ == sui_convey_model_roll)
-                roll_model(cx, cy, m, csx, csy, g);
+                roll_model(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
             else if (convey_model_ == sui_convey_model_loop)
-                loop_model(cx, cy, m, csx, csy, g);
+                loop_model(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
         }
     }
-    engine::matrix_stack::pop();
     end_of_pass();
 }
 

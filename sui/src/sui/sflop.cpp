@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/matrix.h"
 #include "sui/sdata.h"
 
 namespace sui {
@@ -154,17 +153,9 @@ void sflop::child_visit(float x, float y, float alpha, float sx, float sy, bool 
 void sflop::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
     if (!shown_) return;
     clib::ref_ptr<sflop> keep(this);
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    engine::matrix_stack::push();
-    transform();
-    scale();
-    const engine::point& w = engine::node::get_win_position();
-    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
-    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
-    frame_visit(cx, cy, m, csx, csy, g);
-    child_visit(cx, cy, m, csx, csy, g);
-    engine::matrix_stack::pop();
+    child_space c(*this, x, y, alpha, sx, sy, gray);
+    frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
+    child_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
 }
 
 bool sflop::init(sdata* record) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/time_ex.h"
-#include "platform/engine/matrix.h"
 #include "sui/sbase_factory.h"
 #include "sui/sdata.h"
 #include "sui/ui_clip.h"
@@ -544,18 +543,11 @@ void slist::visit(float x, float y, float alpha, float sx, float sy, bool gray) 
         _move_process();
     else
         child_layout();
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    const engine::point& w = engine::node::get_win_position();
-    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
-    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
-    engine::matrix_stack::push();
-    transform();
-    scale();
-    frame_visit(cx, cy, m, csx, csy, g);
+    child_space c(*this, x, y, alpha, sx, sy, gray);
+    frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
     auto draw_shown = [&] {
         for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i]->is_show()) items_[i]->visit(cx, cy, m, csx, csy, g);
+            if (items_[i]->is_show()) items_[i]->visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
     };
     bool draw_items = true;
     if (clip_items_) {
@@ -565,16 +557,15 @@ void slist::visit(float x, float y, float alpha, float sx, float sy, bool gray) 
     } else {
         draw_shown();
     }
-    if (draw_items && m != 0) {
+    if (draw_items && c.alpha != 0) {
         const int horizontal[] = {0, 1, 4}, vertical[] = {2, 3, 4};
         for (int slot : scroll_axis_ == 1 ? vertical : horizontal) {
             sui_indicate* ind = indicators_[slot];
             if (!ind || !indicator_shown_[slot] || !ind->get_child()) continue;
             // The indicator's own opacity under the list's.
-            ind->get_child()->visit(cx, cy, indicator_alpha_[slot] / 255.0f * m, csx, csy, g);
+            ind->get_child()->visit(c.x, c.y, indicator_alpha_[slot] / 255.0f * c.alpha, c.sx, c.sy, c.gray);
         }
     }
-    engine::matrix_stack::pop();
 }
 
 // ---- list view

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/matrix.h"
 #include "sui/sbase_factory.h"
 #include "sui/sdata.h"
 #include "sui/spainter.h"
@@ -108,34 +107,23 @@ bool sprogress::stop_run() {
 
 void sprogress::draw(float x, float y, float alpha, float sx, float sy, bool gray, bool clip) {
     clib::ref_ptr<sprogress> keep(this);
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    const engine::point& w = engine::node::get_win_position();
-    float cx = x + sx * w.x, cy = y + sy * w.y, m = combine_alpha(alpha);
-    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
-    engine::matrix_stack::push();
-    transform();
-    scale();
+    child_space c(*this, x, y, alpha, sx, sy, gray);
     bool empty = max_ == min_;
     if (!clip) {
-        frame_visit(cx, cy, m, csx, csy, g);
+        frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
     } else {
         double fill = std::trunc(share() * std::max(width_, 0));
         if (fill > 0) {
             // The artwork's box on screen: the node's corner, the fill's share of the width.
-            float left = draw_rect_.x - origin_x_ * csx, top = draw_rect_.y - origin_y_ * csy;
-            if (show_mirror_) left += float((width_ - fill) * csx);
-            ui_clip c(engine::rect{{left, top}, {float(fill * csx), draw_rect_.height}});
-            if (!c.visible()) {
-                engine::matrix_stack::pop();
-                return;
-            }
-            frame_visit(cx, cy, m, csx, csy, g);
+            float left = draw_rect_.x - origin_x_ * c.sx, top = draw_rect_.y - origin_y_ * c.sy;
+            if (show_mirror_) left += float((width_ - fill) * c.sx);
+            ui_clip fill_clip(engine::rect{{left, top}, {float(fill * c.sx), draw_rect_.height}});
+            if (!fill_clip.visible()) return;
+            frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
         }
         if (track_ && !empty) track_->set_position(int(std::trunc(track_x_ + share() * width_)), track_y_);
     }
-    if (track_ && !empty) track_->visit(cx, cy, m, csx, csy, g);
-    engine::matrix_stack::pop();
+    if (track_ && !empty) track_->visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
 }
 
 void sprogress::visit(float x, float y, float alpha, float sx, float sy, bool gray) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/time_ex.h"
-#include "platform/engine/matrix.h"
 #include "sui/font_util.h"
 #include "sui/slabel.h"
 #include "sui/smultibase.h"
@@ -349,21 +348,11 @@ void srichbox::visit(float x, float y, float alpha, float sx, float sy, bool gra
         motion_step();
     else
         child_layout();
-    bool g = gray || enable_gray_;
-    sbase::visit(x, y, alpha, sx, sy, g);
-    const engine::point& w = engine::node::get_win_position();
-    float cx = x + sx * w.x, cy = y + sy * w.y, ca = combine_alpha(alpha);
-    float csx = sx * own_scale_x_, csy = sy * own_scale_y_;
-    engine::matrix_stack::push();
-    transform();
-    scale();
-    frame_visit(cx, cy, ca, csx, csy, g);
-    {
-        ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});
-        if (clip.visible())
-            for (srichbox_line* l : lines_) l->visit(cx, cy, ca, csx, csy, g);
-    }
-    engine::matrix_stack::pop();
+    child_space c(*this, x, y, alpha, sx, sy, gray);
+    frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
+    ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});
+    if (clip.visible())
+        for (srichbox_line* l : lines_) l->visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
 }
 
 bool srichbox::start_run() {
