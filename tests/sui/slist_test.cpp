@@ -197,6 +197,45 @@ TEST_F(list_test, a_release_flings_from_the_last_move) {
     EXPECT_FALSE(l->is_dragging());
 }
 
+TEST_F(list_test, the_drag_counts_fractions_of_a_pixel_and_a_lost_finger_leaves_no_fling) {
+    struct row {
+        const char* what;
+        float to;     // the second move's x, 10 ms after the first
+        bool lose;    // a move of another finger before the release
+        bool flings;  // the release starts a motion
+        float speed;  // its start speed
+    } rows[] = {
+        {"a fractional last move", 54.2f, false, true, (54.2f - 84.5f) / 30},
+        {"the travel of a move without the finger is none", 54.2f, true, false, 0},
+    };
+    for (const row& r : rows) {
+        auto l = make(100, 50);
+        for (int i = 0; i < 6; ++i) put(*l, 100, 50);
+        draw(*l);
+        auto down = at(90, 20);
+        ASSERT_TRUE(l->on_touch_begin(down));
+        auto first = at(84.5f, 20);  // 5.5 px: past the threshold of 5 only with the fraction
+        l->on_touch_move(first);
+        EXPECT_TRUE(l->is_dragging()) << r.what;
+        EXPECT_EQ(l->get_real_distance(), -5) << r.what;
+        tick.advance(10);
+        auto second = at(r.to, 20);
+        l->on_touch_move(second);
+        EXPECT_EQ(l->get_real_distance(), -35) << r.what;  // -5 - trunc(30.3)
+        if (r.lose) {
+            sui::touch_list other;
+            other.push_back(sui::stouch{8, 10, 20, 10, 20, 0});
+            l->on_touch_move(other);
+        }
+        l->on_touch_end(second);
+        EXPECT_EQ(l->is_move(), r.flings) << r.what;
+        if (r.flings) {
+            EXPECT_FLOAT_EQ(float(l->get_speed()), r.speed) << r.what;
+        }
+        EXPECT_FALSE(l->is_dragging()) << r.what;
+    }
+}
+
 TEST_F(list_test, paging_of_the_list_and_the_grid) {
     struct row {
         unsigned items, ask, page;

@@ -262,6 +262,39 @@ TEST_F(richbox_test, a_release_after_a_timed_move_flings_from_the_last_move) {
     EXPECT_FALSE(r->is_dragging());
 }
 
+TEST_F(richbox_test, the_drag_counts_whole_pixels_and_keeps_the_last_travel_for_the_release) {
+    struct row {
+        const char* what;
+        bool lose;  // a move of another finger before the release
+    } rows[] = {{"the last move", false}, {"a move without the finger keeps the last travel", true}};
+    for (const row& r : rows) {
+        auto rb = make(100, 200);
+        for (int i = 0; i < 6; ++i) put(*rb, 100, 100);  // 600 of content
+        draw(*rb);
+        auto begin = at(50, 150);
+        ASSERT_TRUE(rb->on_touch_begin(begin));
+        auto short_of = at(50, 139.5f);  // 10.5 px: 10 in whole pixels, not past the threshold
+        rb->on_touch_move(short_of);
+        EXPECT_FALSE(rb->is_dragging()) << r.what;
+        auto past = at(50, 138.9f);  // 11.1 px: 11
+        rb->on_touch_move(past);
+        EXPECT_TRUE(rb->is_dragging()) << r.what;
+        EXPECT_EQ(rb->get_real_distance(), -11) << r.what;
+        tick.advance(10);
+        auto last = at(50, 108.2f);  // 30.7 px: 30
+        rb->on_touch_move(last);
+        EXPECT_EQ(rb->get_real_distance(), -41) << r.what;
+        if (r.lose) {
+            sui::touch_list other;
+            other.push_back(sui::stouch{8, 10, 20, 10, 20, 0});
+            rb->on_touch_move(other);
+        }
+        rb->on_touch_end(last);
+        EXPECT_TRUE(rb->is_move()) << r.what;
+        EXPECT_FLOAT_EQ(float(rb->get_speed()), -1.0f) << r.what;  // -30 / (3 x 10)
+    }
+}
+
 TEST_F(richbox_test, the_flow_is_clipped_to_the_box) {
     fake.value = 255;
     auto r = make(100, 20);

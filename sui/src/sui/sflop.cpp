@@ -12,7 +12,7 @@ bool _sbase_zorder_compare(sbase* a, sbase* b) {
     return a->get_z_order_in_map() < b->get_z_order_in_map();
 }
 
-sflop::sflop(sui_type type) : scomponent(type) {}
+sflop::sflop(sui_type type) : sdrag(type) {}
 
 sflop::~sflop() {
     clear_window();
@@ -173,18 +173,16 @@ bool sflop::init(sdata* record) {
 
 // ---- touch
 
-void sflop::reset_drag() {
-    drag_touch_ = stouch{0, 0, 0, 0, 0, 1};
+void sflop::clear_drag_state() {
+    sdrag::clear_drag_state();
     drag_sum_ = 0;
 }
 
 bool sflop::check_move_process(touch_list& touches) {
     if (drag_locked_ != 0) return false;
-    for (const stouch& t : touches) {
-        if (t.id != drag_touch_.id) continue;
-        drag_sum_ += t.x - drag_touch_.x;
-        drag_touch_ = t;
-        break;
+    if (const stouch* t = find_followed(touches)) {
+        drag_sum_ += t->x - drag_touch_.x;
+        drag_touch_ = *t;
     }
     int last = int(items_.size()) - 1;
     if (drag_sum_ > drag_step_) {
@@ -209,7 +207,7 @@ bool sflop::check_move_process(touch_list& touches) {
 bool sflop::on_touch_begin(touch_list& touches) {
     if (!check_touch(touches)) return false;
     clib::ref_ptr<sflop> keep(this);
-    reset_drag();
+    clear_drag_state();
     bool handled = false;
     if (call_script_begin(touches, handled) && handled) return true;
     if (!touches.empty()) drag_touch_ = touches.front();
@@ -218,37 +216,10 @@ bool sflop::on_touch_begin(touch_list& touches) {
     return true;
 }
 
-bool sflop::on_touch_move(touch_list& touches) {
-    if (!check_touch(touches)) return false;
-    clib::ref_ptr<sflop> keep(this);
-    bool handled = false;
-    if (call_script_move(touches, handled) && handled) {
-        canel_current_item(touches);
-        return true;
-    }
-    if (check_move_process(touches)) {
-        canel_current_item(touches);
-        return true;
-    }
-    if (!touch_child_) return false;
-    clib::ref_ptr<sbase> child = touch_child_;
-    child->on_touch_move(touches);
-    return true;
-}
-
 bool sflop::on_touch_end(touch_list& touches) {
     if (!check_touch(touches)) return on_touch_canel(touches);
     clib::ref_ptr<sflop> keep(this);
     return touch_child_ && end_current_item(touches);
-}
-
-bool sflop::on_touch_canel(touch_list& touches) {
-    clib::ref_ptr<sflop> keep(this);
-    bool handled = false;
-    call_script_canel(touches, handled);
-    canel_current_item(touches);
-    reset_drag();
-    return true;
 }
 
 }  // namespace sui

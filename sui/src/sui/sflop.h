@@ -9,14 +9,14 @@
 #pragma once
 
 #include "core/memory_allocator.h"
-#include "sui/scomponent.h"
+#include "sui/sdrag.h"
 
 namespace sui {
 
 // True when a's engine depth (z order in map) is below b's; false when either is null.
 bool _sbase_zorder_compare(sbase* a, sbase* b);
 
-class sflop : public scomponent {
+class sflop : public sdrag {
 public:
     explicit sflop(sui_type type = sui_type_flop);
     ~sflop() override;
@@ -34,8 +34,6 @@ public:
 
     bool init(sdata* record) override;
     bool on_touch_begin(touch_list& touches) override;
-    bool on_touch_move(touch_list& touches) override;
-    bool on_touch_canel(touch_list& touches) override;
     bool on_touch_end(touch_list& touches) override;
     void remove_child(sbase* child) override;
     using scomponent::visit;
@@ -78,9 +76,12 @@ public:
     const clib::vector<sbase*>& get_flop_show_list() const { return flop_show_list_; }
 
 protected:
+    // The flop's drag: the followed finger's travel along x is summed, and each drag step's worth of it
+    // pages one item while there is one that way. A locked flop does not drag.
     bool check_move_process(touch_list& touches);
+    bool drag_step(touch_list& touches) override { return check_move_process(touches); }
+    void clear_drag_state() override;
     void clear_window();
-    void reset_drag();
 
     clib::vector<sbase*> items_;
     int first_ = 0;
@@ -93,7 +94,6 @@ protected:
     bool flop_dirty_ = false;
     int layout_mode_ = 3;
     int drag_locked_ = 0;
-    stouch drag_touch_{0, 0, 0, 0, 0, 1};
     float drag_sum_ = 0;
     float drag_step_ = 15.0f;
 };

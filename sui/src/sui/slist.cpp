@@ -1,11 +1,8 @@
 #include "sui/slist.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 
-#include "core/time_ex.h"
 #include "sui/sbase_factory.h"
 #include "sui/sdata.h"
 #include "sui/ui_clip.h"
@@ -13,10 +10,6 @@
 namespace sui {
 
 namespace {
-
-long long now_ms() {
-    return (long long)clib::time_ex::get_tick();
-}
 
 // Does an item at (x, y) of w x h show in a box of W x H.
 bool item_visible(int x, int y, int w, int h, int W, int H) {
@@ -29,7 +22,7 @@ bool item_visible(int x, int y, int w, int h, int W, int H) {
 
 }  // namespace
 
-slist::slist(sui_type type) : scomponent(type) {}
+slist::slist(sui_type type) : sscroll(type, {false, false, true}) {}
 
 slist::~slist() {
     for (sbase* item : items_) let_go(item);
@@ -337,38 +330,34 @@ void slist::move_page_effect(unsigned page, unsigned ms) {
     }
 }
 
-void slist::move_page_svt(unsigned page, float v, unsigned ms) {
+void slist::page_way(unsigned page, int& from, int& to) {
     int x = 0, y = 0;
+    // The page's offset first: finding it may lay the list out, which moves the shown position.
     calc_page_offset(page, x, y);
-    if (scroll_axis_ == 1)
-        move_svt(show_y_, y, v, ms);
-    else
-        move_svt(show_x_, x, v, ms);
+    bool vert = scroll_axis_ == 1;
+    from = vert ? show_y_ : show_x_;
+    to = vert ? y : x;
+}
+
+void slist::move_page_svt(unsigned page, float v, unsigned ms) {
+    int from = 0, to = 0;
+    page_way(page, from, to);
+    move_svt(from, to, v, ms);
 }
 
 void slist::move_page_sva(unsigned page, float v, float a) {
-    int x = 0, y = 0;
-    calc_page_offset(page, x, y);
-    if (scroll_axis_ == 1)
-        move_sva(show_y_, y, v, a);
-    else
-        move_sva(show_x_, x, v, a);
+    int from = 0, to = 0;
+    page_way(page, from, to);
+    move_sva(from, to, v, a);
 }
 
 void slist::move_page_sat(unsigned page, float a, unsigned ms) {
-    int x = 0, y = 0;
-    calc_page_offset(page, x, y);
-    if (scroll_axis_ == 1)
-        move_sat(show_y_, y, a, ms);
-    else
-        move_sat(show_x_, x, a, ms);
+    int from = 0, to = 0;
+    page_way(page, from, to);
+    move_sat(from, to, a, ms);
 }
 
 // ---- boundaries and motion
-
-bool slist::check_real_distance(int p) {
-    return distance_allowed(p, box_len(), content_len());
-}
 
 void slist::calc_can_move_end(int target, int& out) {
     out = target;
@@ -379,31 +368,8 @@ void slist::calc_can_move_end(int target, int& out) {
         out = real_distance_;
 }
 
-bool slist::move_check_bounder() {
-    return at_elastic_limit(show_pos(), box_len(), content_len());
-}
-
 bool slist::return_check(int& from, int& to) {
     return bounce_due(from, to, box_len(), content_len());
-}
-
-void slist::check_move() {
-    start_bounce(box_len(), content_len());
-}
-
-void slist::_move_process() {
-    unsigned t = 0;
-    int candidate = position_at(clib::time_ex::get_tick(), t);
-    if (check_real_distance(candidate)) {
-        real_distance_ = candidate;
-        layout_dirty_ = true;
-    }
-    child_layout();
-    if (t < duration_ && !move_check_bounder()) return;
-    moving_ = false;
-    returning_ = false;
-    check_move();
-    if (!moving_) move_end(this);
 }
 
 // ---- touch
@@ -425,14 +391,6 @@ clib::ref_ptr<sbase> slist::choose_drop_child(sbase* item, touch_list& touches) 
     return scomponent::choose_drop_child(item, touches);
 }
 
-void slist::clear_drag_state() {
-    dragging_ = false;
-    drag_delta_ = 0;
-    drag_touch_ = stouch{0, 0, 0, 0, 0, 1};
-    move_interval_ = 0;
-    last_move_tick_ = 0;
-}
-
 bool slist::on_touch_begin(touch_list& touches) {
     if (!check_touch(touches)) return false;
     clib::ref_ptr<slist> keep(this);
@@ -440,9 +398,7 @@ bool slist::on_touch_begin(touch_list& touches) {
     if (call_script_begin(touches, handled) && handled) return true;
     touch_child_.reset();
     touch_child_ = choose_event_child(touches);
-    clear_drag_state();
-    if (!touches.empty()) drag_touch_ = touches.front();
-    last_move_tick_ = now_ms();
+    begin_drag(touches);
     if (moving_) {
         moving_ = false;
         move_end(this);
@@ -450,59 +406,7 @@ bool slist::on_touch_begin(touch_list& touches) {
     return true;
 }
 
-bool slist::check_move_process(touch_list& touches) {
-    drag_delta_ = 0;
-    for (const stouch& t : touches) {
-        if (t.id != drag_touch_.id) continue;
-        drag_delta_ = scroll_axis_ == 1 ? t.y - drag_touch_.y : t.x - drag_touch_.x;
-        if (!dragging_) {
-            if (!(std::fabs(drag_delta_) > float(move_action_length_))) return false;
-            dragging_ = true;
-        }
-        drag_touch_ = t;
-        long long now = now_ms();
-        move_interval_ = int(now - last_move_tick_);
-        last_move_tick_ = now;
-        return true;
-    }
-    return false;
-}
-
-void slist::move_process(bool end) {
-    if (!dragging_) return;
-    clip_items_ = false;
-    if (moving_) {
-        moving_ = false;
-        move_end(this);
-    }
-    returning_ = false;
-    layout_dirty_ = true;
-    // A release takes no step of its own: the last move already placed the items.
-    if (!end) {
-        int target = clamp_int((long long)real_distance_ + (long long)drag_delta_);
-        last_step_allowed_ = check_real_distance(target);
-        if (last_step_allowed_) real_distance_ = target;
-    }
-    child_layout();
-    if (!end) return;
-    release_drag(drag_delta_, last_step_allowed_, box_len(), content_len());
-    clear_drag_state();
-}
-
-bool slist::on_touch_move(touch_list& touches) {
-    if (!check_touch(touches)) return false;
-    clib::ref_ptr<slist> keep(this);
-    bool handled = false;
-    if (call_script_move(touches, handled) && handled) {
-        canel_current_item(touches);
-        return true;
-    }
-    if (move_ && check_move_process(touches)) {
-        canel_current_item(touches);
-        move_process(false);
-        return true;
-    }
-    if (!touch_child_) return false;
+void slist::move_touch_child(touch_list& touches) {
     clib::ref_ptr<sbase> child = touch_child_;
     if (child->check_touch(touches)) {
         child->on_touch_move(touches);
@@ -510,7 +414,6 @@ bool slist::on_touch_move(touch_list& touches) {
         canel_current_item(touches);
         touch_child_ = choose_event_child(touches);
     }
-    return true;
 }
 
 bool slist::on_touch_end(touch_list& touches) {
@@ -524,25 +427,12 @@ bool slist::on_touch_end(touch_list& touches) {
     return handled;
 }
 
-bool slist::on_touch_canel(touch_list& touches) {
-    clib::ref_ptr<slist> keep(this);
-    move_process(true);
-    bool handled = false;
-    call_script_canel(touches, handled);
-    canel_current_item(touches);
-    clear_drag_state();
-    return true;
-}
-
 // ---- drawing
 
 void slist::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
     if (!shown_) return;
     clib::ref_ptr<slist> keep(this);
-    if (moving_)
-        _move_process();
-    else
-        child_layout();
+    frame_step();
     child_space c(*this, x, y, alpha, sx, sy, gray);
     frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
     auto draw_shown = [&] {

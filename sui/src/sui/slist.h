@@ -11,15 +11,14 @@
 #pragma once
 
 #include "core/memory_allocator.h"
-#include "sui/scomponent.h"
-#include "sui/smove_effect.h"
+#include "sui/sscroll.h"
 #include "sui/sui_indicate.h"
 
 namespace sui {
 
 enum sui_direction_style : unsigned { sui_direction_horz = 0, sui_direction_vert = 1 };
 
-class slist : public scomponent, public smove_effect {
+class slist : public sscroll {
 public:
     static constexpr int indicator_count = 5;
 
@@ -52,7 +51,6 @@ public:
     int get_element_w() const { return element_w_; }
     int get_element_h() const { return element_h_; }
     bool is_clip_items() const { return clip_items_; }
-    bool is_dragging() const { return dragging_; }
     bool is_layout_dirty() const { return layout_dirty_; }
     void set_elastic(int elastic_max, int action_boundary) {
         elastic_max_ = elastic_max;
@@ -79,10 +77,9 @@ public:
     }
 
     // Paging.
-    virtual void _move_process();
     virtual unsigned get_cur_page();
     virtual void set_cur_page(unsigned page);
-    virtual void child_layout();
+    void child_layout() override;
     virtual void calc_page_offset(unsigned page, int& x, int& y);
     void calc_can_move_end(int target, int& out) override;
     void move_page_effect(unsigned page, unsigned ms);
@@ -92,8 +89,6 @@ public:
 
     bool init(sdata* record) override;
     bool on_touch_begin(touch_list& touches) override;
-    bool on_touch_move(touch_list& touches) override;
-    bool on_touch_canel(touch_list& touches) override;
     bool on_touch_end(touch_list& touches) override;
     void remove_child(sbase* child) override;
     using scomponent::visit;
@@ -103,14 +98,8 @@ public:
     bool stop_run() override;
     clib::ref_ptr<sbase> choose_event_child(touch_list& touches) override;
 
-    // May the logical position become p.
-    bool check_real_distance(int p);
     // A bounce due from the current position: true with from and to set.
     bool return_check(int& from, int& to);
-    // Starts the bounce back when one is due.
-    void check_move();
-    // May a running motion stop early at the elastic limit.
-    bool move_check_bounder();
 
 protected:
     // The page pitch along the scroll axis; 0 disables paging.
@@ -128,13 +117,20 @@ protected:
     void recompute_element_size();
     bool take(sbase* item);
     void let_go(sbase* item);
-    bool check_move_process(touch_list& touches);
-    void move_process(bool end);
-    void clear_drag_state();
-    // The stretch of the box along the scroll axis and the content's.
-    int box_len() const { return scroll_axis_ == 1 ? height_ : width_; }
-    int content_len() const { return scroll_axis_ == 1 ? content_h_ : content_w_; }
-    int show_pos() const { return scroll_axis_ == 1 ? show_y_ : show_x_; }
+    // The scroll axis: the box's stretch, the content's and the shown position along it.
+    int box_len() const override { return scroll_axis_ == 1 ? height_ : width_; }
+    int content_len() const override { return scroll_axis_ == 1 ? content_h_ : content_w_; }
+    int show_pos() const override { return scroll_axis_ == 1 ? show_y_ : show_x_; }
+    // The list's drag: the finger's travel along the scroll axis, in fractions of a pixel, past the
+    // move action length.
+    float drag_travel(const stouch& now, const stouch& before) const override {
+        return scroll_axis_ == 1 ? now.y - before.y : now.x - before.x;
+    }
+    float drag_start_travel() const override { return float(move_action_length_); }
+    // A move that is no drag step: a child the finger left is cancelled and the touch offered again.
+    void move_touch_child(touch_list& touches) override;
+    // The start and the goal of a motion to page: the shown position and the page's offset.
+    void page_way(unsigned page, int& from, int& to);
     // Clamps the page, stores it and lays out first when no content size is known yet; 0 when paging
     // is off.
     unsigned select_page(unsigned page);
@@ -145,10 +141,6 @@ protected:
     unsigned direction_style_ = sui_direction_horz;
     unsigned scroll_axis_ = 0;
     bool clip_items_ = false;
-    bool dragging_ = false;
-    float drag_delta_ = 0;
-    stouch drag_touch_{0, 0, 0, 0, 0, 1};
-    bool layout_dirty_ = false;
     sui_indicate* indicators_[indicator_count] = {};
     unsigned page_size_ = 0;
     bool indicator_shown_[indicator_count] = {true, true, true, true, true};
@@ -156,7 +148,6 @@ protected:
     int element_w_ = 0;
     int element_h_ = 0;
     unsigned cur_page_ = 1;
-    bool last_step_allowed_ = true;
 };
 
 class slistview : public slist {

@@ -1,9 +1,5 @@
 #include "sui/srichbox.h"
 
-#include <cmath>
-#include <cstdlib>
-
-#include "core/time_ex.h"
 #include "sui/font_util.h"
 #include "sui/slabel.h"
 #include "sui/smultibase.h"
@@ -13,15 +9,7 @@
 
 namespace sui {
 
-namespace {
-
-long long now_ms() {
-    return (long long)clib::time_ex::get_tick();
-}
-
-}  // namespace
-
-srichbox::srichbox(sui_type type) : scomponent(type) {}
+srichbox::srichbox(sui_type type) : sscroll(type, {true, true, false}) {}
 
 srichbox::~srichbox() {
     remove_all();
@@ -202,81 +190,18 @@ clib::ref_ptr<sbase> srichbox::choose_event_child(touch_list& touches) {
     return scomponent::choose_event_child(touches);
 }
 
-void srichbox::clear_drag_state() {
-    dragging_ = false;
-    drag_delta_ = 0;
-    touch_ = stouch{0, 0, 0, 0, 0, 1};
-    move_interval_ = 0;
-    last_move_tick_ = 0;
-}
-
 bool srichbox::on_touch_begin(touch_list& touches) {
     if (touches.empty() || !check_touch(touches)) return false;
     clib::ref_ptr<srichbox> keep(this);
-    touch_ = touches.front();
+    drag_touch_ = touches.front();
     bool handled = false;
     if (call_script_begin(touches, handled) && handled) return handled;
     touch_child_.reset();
-    clear_drag_state();
-    touch_ = touches.front();
-    last_move_tick_ = now_ms();
+    begin_drag(touches);
     moving_ = false;
     touch_child_ = choose_event_child(touches);
     if (touch_child_) return true;
     if (script_end_.empty() && script_move_.empty()) return move_;
-    return true;
-}
-
-bool srichbox::check_move_process(touch_list& touches) {
-    for (const stouch& t : touches) {
-        if (t.id != touch_.id) continue;
-        drag_delta_ = int(t.y - touch_.y);
-        if (!dragging_) {
-            if (std::abs(drag_delta_) <= drag_threshold) return false;
-            dragging_ = true;
-        }
-        touch_ = t;
-        long long now = now_ms();
-        if (last_move_tick_ != 0) move_interval_ = int(now - last_move_tick_);
-        last_move_tick_ = now;
-        return true;
-    }
-    return false;
-}
-
-void srichbox::move_process(bool end) {
-    if (!dragging_) return;
-    moving_ = false;
-    returning_ = false;
-    layout_dirty_ = true;
-    if (!end) {
-        target_pos_ = clamp_int((long long)real_distance_ + drag_delta_);
-        last_step_allowed_ = check_real_distance(target_pos_);
-        if (last_step_allowed_) real_distance_ = target_pos_;
-    }
-    // A release does not step again: the last move already placed the content.
-    child_layout();
-    if (!end) return;
-    release_drag(float(drag_delta_), last_step_allowed_, height_, content_h_);
-    clear_drag_state();
-}
-
-bool srichbox::on_touch_move(touch_list& touches) {
-    if (!check_touch(touches)) return false;
-    clib::ref_ptr<srichbox> keep(this);
-    bool handled = false;
-    if (call_script_move(touches, handled) && handled) {
-        canel_current_item(touches);
-        return true;
-    }
-    if (move_ && check_move_process(touches)) {
-        canel_current_item(touches);
-        move_process(false);
-        return true;
-    }
-    if (!touch_child_) return false;
-    clib::ref_ptr<sbase> child = touch_child_;
-    child->on_touch_move(touches);
     return true;
 }
 
@@ -290,45 +215,9 @@ bool srichbox::on_touch_end(touch_list& touches) {
     return handled;
 }
 
-bool srichbox::on_touch_canel(touch_list& touches) {
-    clib::ref_ptr<srichbox> keep(this);
-    move_process(true);
-    bool handled = false;
-    call_script_canel(touches, handled);
-    canel_current_item(touches);
-    clear_drag_state();
-    return true;
-}
-
-bool srichbox::check_real_distance(int p) {
-    return distance_allowed(p, height_, content_h_);
-}
-
 bool srichbox::check_return(int& from, bool& need, int& to) {
     need = bounce_due(from, to, height_, content_h_);
     return need;
-}
-
-void srichbox::check_move() {
-    start_bounce(height_, content_h_);
-}
-
-bool srichbox::move_check_bounder() {
-    return at_elastic_limit(show_y_, height_, content_h_);
-}
-
-void srichbox::motion_step() {
-    unsigned t = 0;
-    int candidate = position_at(clib::time_ex::get_tick(), t);
-    if (check_real_distance(candidate)) {
-        real_distance_ = candidate;
-        layout_dirty_ = true;
-    }
-    child_layout();
-    if (t < duration_ && !move_check_bounder()) return;
-    moving_ = false;
-    returning_ = false;
-    check_move();
 }
 
 // ---- drops, drawing, running
@@ -344,10 +233,7 @@ clib::ref_ptr<sbase> srichbox::choose_drop_child(sbase* item, touch_list& touche
 void srichbox::visit(float x, float y, float alpha, float sx, float sy, bool gray) {
     if (!shown_) return;
     clib::ref_ptr<srichbox> keep(this);
-    if (moving_)
-        motion_step();
-    else
-        child_layout();
+    frame_step();
     child_space c(*this, x, y, alpha, sx, sy, gray);
     frame_visit(c.x, c.y, c.alpha, c.sx, c.sy, c.gray);
     ui_clip clip(engine::rect{{draw_rect_.x, draw_rect_.y}, {draw_rect_.width, draw_rect_.height}});

@@ -9,14 +9,13 @@
 #pragma once
 
 #include "core/memory_allocator.h"
-#include "sui/scomponent.h"
-#include "sui/smove_effect.h"
+#include "sui/sscroll.h"
 
 namespace sui {
 
 class srichbox_line;
 
-class srichbox : public scomponent, public smove_effect {
+class srichbox : public sscroll {
 public:
     // The drag starts after this many pixels of vertical travel.
     static constexpr int drag_threshold = 10;
@@ -48,9 +47,7 @@ public:
     using scomponent::init;
     clib::ref_ptr<sbase> choose_event_child(touch_list& touches) override;
     bool on_touch_begin(touch_list& touches) override;
-    bool on_touch_move(touch_list& touches) override;
     bool on_touch_end(touch_list& touches) override;
-    bool on_touch_canel(touch_list& touches) override;
     using scomponent::visit;
     void visit(float x, float y, float alpha, float sx, float sy, bool gray) override;
     bool start_run() override;
@@ -59,19 +56,12 @@ public:
     void remove_child(sbase* child) override;
 
     // Places the lines from the scroll position (only while the layout is pending).
-    void child_layout();
+    void child_layout() override;
     // child_layout(), then the content height.
     int get_all_height();
 
-    // Scroll steps.
-    bool check_move_process(touch_list& touches);
-    void move_process(bool end);
-    bool check_real_distance(int p);
+    // A bounce due from the current position: need and the result true with from and to set.
     bool check_return(int& from, bool& need, int& to);
-    void check_move();
-    bool move_check_bounder();
-    // One step of a running motion (from visit).
-    void motion_step();
 
     int line_spacing = 0;
     int item_spacing = 0;
@@ -79,26 +69,28 @@ public:
     std::size_t get_line_count() const { return lines_.size(); }
     const srichbox_line* get_line(std::size_t i) const { return i < lines_.size() ? lines_[i] : nullptr; }
     int get_show_y() const { return show_y_; }
-    bool is_dragging() const { return dragging_; }
 
 protected:
     // The lines' pieces in order, then the component's show list from the top.
     clib::ref_ptr<sbase> choose_drop_child(sbase* item, touch_list& touches) override;
+    // The scroll axis is y.
+    int box_len() const override { return height_; }
+    int content_len() const override { return content_h_; }
+    int show_pos() const override { return show_y_; }
+    // The rich box's drag: the finger's vertical travel cut to whole pixels, past drag_threshold.
+    float drag_travel(const stouch& now, const stouch& before) const override {
+        return float(int(now.y - before.y));
+    }
+    float drag_start_travel() const override { return float(drag_threshold); }
 
 private:
     srichbox_line* new_line();
-    void clear_drag_state();
     int insert_text(const char* utf8, const char* font, int size, double color, int spacing,
                     double border_color, float border_weight, bool new_line);
 
-    bool dragging_ = false;
-    int drag_delta_ = 0;
-    bool last_step_allowed_ = true;
-    bool layout_dirty_ = false;
     int x_offset_ = 0;
     clib::vector<srichbox_line*> lines_;
     srichbox_line* current_ = nullptr;
-    stouch touch_{0, 0, 0, 0, 0, 1};
 };
 
 }  // namespace sui
