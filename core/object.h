@@ -2,7 +2,8 @@
 // clib::refobject, the reference-counted base under which almost every object lives and dies.
 //
 // Reference counting: a new refobject starts with one reference, owned by its creator; every holder owns
-// exactly one; del_ref of the last reference deletes the object. Any thread may add and drop references.
+// exactly one; del_ref of the last reference runs the last release, which deletes the object unless the
+// class defers it. Any thread may add and drop references.
 // clib::ref_ptr<T> is the RAII holder of one reference for our own code.
 #pragma once
 
@@ -52,10 +53,22 @@ public:
     virtual void add_ref() { count_.fetch_add(1, std::memory_order_relaxed); }
     virtual void del_ref() {
         int before = count_.fetch_sub(1, std::memory_order_acq_rel);
-        assert(before >= 1 && "del_ref below zero");
-        if (before == 1) delete this;
+        if (before <= 1) last_release(before);
     }
     int get_ref() const { return count_.load(std::memory_order_acquire); }
+
+protected:
+    // Runs when a release leaves the count at 0 or below; before is the count the release found (1 for
+    // the last reference). Deletes the object. A class whose last release is deferred overrides it: it may
+    // keep the object alive at count 0 in the hands of an owner of its own, whose release then arrives
+    // here with before 0.
+    virtual void last_release(int before) {
+        assert(before == 1 && "del_ref below zero");
+        if (before == 1) delete this;
+    }
+    // Takes one reference off without a last release: for an override of last_release that has given the
+    // object to a new owner and leaves the count at what it was.
+    void drop_count() { count_.fetch_sub(1, std::memory_order_acq_rel); }
 
 private:
     std::atomic<int> count_{1};

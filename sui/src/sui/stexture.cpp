@@ -28,39 +28,25 @@ stexture::~stexture() {
 }
 
 void stexture::add_ref() {
-    std::lock_guard<std::mutex> lock(count_mutex_);
-    if (count_ <= 0 && !queueing_)
-        clib::log::print_error("[stexture] add_ref of a released texture %u (count %d)", get_pid(), count_);
-    ++count_;
+    if (get_ref() <= 0 && !queueing_.load())
+        clib::log::print_error("[stexture] add_ref of a released texture %u (count %d)", get_pid(),
+                               get_ref());
+    refobject::add_ref();
 }
 
-void stexture::del_ref() {
-    int before;
-    bool to_queue;
-    {
-        std::lock_guard<std::mutex> lock(count_mutex_);
-        before = count_--;
-        // Once queued, the queue's entry and a holder that (wrongly) took a reference at count 0 share
-        // the last two releases: the first brings the count to 0 again, the second destroys.
-        to_queue = before == 1 && !queued_;
-        if (to_queue) queued_ = queueing_ = true;
-    }
-    if (to_queue) {
-        sui_release_manager::get_instance().add_object(this);
-        {
-            std::lock_guard<std::mutex> lock(count_mutex_);
-            queueing_ = false;
-            --count_;
-        }
-        stexture_manager::get_instance().remove_lazy_object(this);
-    } else if (before <= 0) {
+void stexture::last_release(int before) {
+    if (before <= 0) {
         delete this;
+        return;
     }
-}
-
-int stexture::get_ref() const {
-    std::lock_guard<std::mutex> lock(count_mutex_);
-    return count_;
+    // A holder that took a reference at count 0 gave it back: the queue's entry still holds the texture.
+    if (queued_.exchange(true)) return;
+    queueing_.store(true);
+    sui_release_manager::get_instance().add_object(this);
+    queueing_.store(false);
+    // The queue's reference is not counted: the texture waits at count 0.
+    drop_count();
+    stexture_manager::get_instance().remove_lazy_object(this);
 }
 
 bool stexture::convert_type(stexture_type kind, bitmap_util::bitmap_type& type) {

@@ -3,11 +3,10 @@
 // or a file, or lazily: it then only records where its bytes lie and sui::stexture_manager loads it in
 // a later frame.
 //
-// Its last release does not destroy it: del_ref hands it to the deferred release queue
-// (sui::sui_release_manager), where it waits with a count of 0 until the queue's own release destroys
-// it. That needs a signed count of its own (clib::refobject deletes at 1 -> 0), kept under the texture's
-// lock; add_ref, del_ref and get_ref use it. Taking a reference on a texture whose count has reached 0
-// is a holder's fault and is logged.
+// Its last release does not destroy it: the last release (clib::refobject's hook) hands it to the
+// deferred release queue (sui::sui_release_manager), where it waits with a count of 0 until the queue's
+// own release, which finds the count at 0, destroys it. Taking a reference on a texture whose count has
+// reached 0 is a holder's fault and is logged; giving that reference back leaves the texture queued.
 //
 // g_sui_tex_count and g_sui_tex_size count the prototypes set and their estimated bytes (width x height
 // x the bytes per pixel of the engine's pixel-format code).
@@ -15,7 +14,7 @@
 // GL thread only (the count itself may be changed from any thread).
 #pragma once
 
-#include <mutex>
+#include <atomic>
 
 #include "core/object.h"
 #include "platform/engine/texture2d.h"
@@ -49,10 +48,8 @@ public:
     // Releases the prototype (clear()).
     ~stexture() override;
 
+    // Logs a reference taken at count 0 (other than the queue's own), then counts it.
     void add_ref() override;
-    // The last release queues the texture (count 0, off the lazy list); the queue's release destroys it.
-    void del_ref() override;
-    int get_ref() const;
 
     // The bytes lie at offset in the logical file path. Lazy when allowed and the manager's switch is on
     // (the bytes are read again when it loads); else decoded now with a reload record. False for an
@@ -77,16 +74,19 @@ public:
     bool is_lazy() const { return lazy_; }
     void set_lazy(bool lazy) { lazy_ = lazy; }
 
+protected:
+    // The first last release queues the texture (count 0, off the lazy list); the queue's release
+    // destroys it.
+    void last_release(int before) override;
+
 private:
     // Makes the prototype from a decoded info; false when creation fails (the decoded data disposed).
     bool adopt_decoded(bitmap_info& info, bool set_record);
 
-    mutable std::mutex count_mutex_;
-    int count_ = 1;
-    // Set while del_ref hands the texture to the queue, whose add_ref at count 0 is expected.
-    bool queueing_ = false;
+    // Set while the last release hands the texture to the queue, whose add_ref at count 0 is expected.
+    std::atomic<bool> queueing_{false};
     // Set once the texture has been handed to the queue.
-    bool queued_ = false;
+    std::atomic<bool> queued_{false};
     engine::texture2d* prototype_ = nullptr;
     bool lazy_ = false;
 };
