@@ -30,16 +30,6 @@ inline unsigned char* block_of(const void* p) {
     return static_cast<unsigned char*>(const_cast<void*>(p)) - memory_manager::header_size;
 }
 
-inline void* next_of(void* block) {
-    void* next;
-    std::memcpy(&next, block, sizeof(void*));
-    return next;
-}
-
-inline void set_next(void* block, void* next) {
-    std::memcpy(block, &next, sizeof(void*));
-}
-
 class scoped_lock {
 public:
     scoped_lock(std::mutex& m, bool on, std::uint64_t& acquisitions) : m_(on ? &m : nullptr) {

@@ -102,6 +102,7 @@ public:
     // Blocks of class i in the calling thread's cache for this manager (0 when it caches for another).
     unsigned cached_blocks(unsigned class_index) const;
 
+private:
     // One thread's free blocks for the locked manager it last used. Constant-initialised and trivially
     // destructible, so it stays reachable while the thread's other thread-local objects are destroyed;
     // a reaper hands its blocks back when the thread ends.
@@ -123,7 +124,6 @@ public:
         bool reaper_armed = false;
     };
 
-private:
     // The largest request whose block may come from a thread cache (the largest class, 256 bytes).
     static constexpr unsigned max_cached_len = 256 - header_size;
     // The class whose blocks (2^(i+3) bytes) hold need bytes, header included.
