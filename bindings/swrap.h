@@ -196,12 +196,6 @@ void* to_self_object(lua_State* L, void* userdata, const type_record& want, bool
 // class destructor runs on collection. For a collecting class the caller hands over one reference.
 void push_object(lua_State* L, void* object, type_record& type, int own);
 
-// Pushes an object of a collecting class, adding the reference the bound object holds.
-template <class T>
-void push_ref(lua_State* L, T* object) {
-    if (object) object->add_ref();
-    push_object(L, object, type_of<T>(), 0);
-}
 // Pushes an object of a collecting class, handing over a reference the caller owns.
 template <class T>
 void push_adopt(lua_State* L, T* object) {

@@ -3,8 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # of the layers below it, in the order the architecture draws them, lowest first:
 #   platform/android | core | platform/engine, platform/jni, platform/surface | net | sui | app |
 #   bindings | library
-# (the three platform folders above core form one band and may use each other). Run as the CTest
-# "layering" with -DROOT=<source folder>.
+# (the three platform folders above core form one band and may use each other). The UI uses the network
+# for one service only: the UI library downloader (sui_down), which rides the updater; no other source of
+# the UI includes a header of net. Run as the CTest "layering" with -DROOT=<source folder>.
 set(bands "platform/android" "core" "platform/engine,platform/jni,platform/surface" "net" "sui" "app" "bindings"
           "library")
 set(layers "")
@@ -17,6 +18,8 @@ foreach(band IN LISTS bands)
         list(APPEND layers ${layer})
     endforeach()
 endforeach()
+
+set(net_users_in_sui "sui_down.cpp" "sui_down.h")
 
 # The layer of an included header ("sui/x.h" is the UI's; "platform/engine/x.h" the engine's), or "".
 function(layer_of header out)
@@ -44,9 +47,14 @@ foreach(layer IN LISTS layers)
             if(target STREQUAL "")
                 continue()
             endif()
+            file(RELATIVE_PATH where ${ROOT} ${source})
             if(NOT target IN_LIST allowed_${layer})
-                file(RELATIVE_PATH where ${ROOT} ${source})
                 list(APPEND violations "${where} (${layer}) includes ${header} (${target})")
+            elseif(layer STREQUAL "sui" AND target STREQUAL "net")
+                get_filename_component(file_name ${source} NAME)
+                if(NOT file_name IN_LIST net_users_in_sui)
+                    list(APPEND violations "${where} (${layer}) includes ${header} (${target}: sui_down only)")
+                endif()
             endif()
         endforeach()
     endforeach()

@@ -384,12 +384,7 @@ bool read_located(const char* name, location& where, const std::function<char*(s
             return buffer && platform::android_file_data(name, buffer, size) == 1;
         }
         case location_database: {
-            if (!where.entry && name && *name) {
-                name_key key{name, where};
-                where.entry =
-                    ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(key.digest()));
-            }
-            if (!where.entry) return false;
+            if (!located_entry(name, where)) return false;
             std::uint32_t size = where.entry->get_file_size();
             if (size > max_input_alloc) return false;
             char* buffer = buffer_for(size);
@@ -401,6 +396,15 @@ bool read_located(const char* name, location& where, const std::function<char*(s
             break;
     }
     return false;
+}
+
+bool located_entry(const char* name, location& where) {
+    if (!where.entry && name && *name) {
+        name_key key{name, where};
+        where.entry =
+            ref_ptr<file_chunk_wrap>::adopt(file_db_manager::get_instance().find_file(key.digest()));
+    }
+    return bool(where.entry);
 }
 
 bool read_whole(const char* name, lookup_order order, const std::function<char*(std::uint32_t)>& buffer_for) {

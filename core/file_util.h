@@ -70,6 +70,10 @@ bool read_whole(const char* name, lookup_order order, const std::function<char*(
 bool read_whole(const char* name, lookup_order order, simem_stream& out);
 // Reads what locate found (the name is the one it was given).
 bool read_located(const char* name, location& where, const std::function<char*(std::uint32_t)>& buffer_for);
+// The database entry of what locate found in a database: the one it kept, else the one found through the
+// name's digest (kept in where from then on). False for a null or empty name without a kept entry, or
+// when the database has no entry of the name.
+bool located_entry(const char* name, location& where);
 
 // Roots: used as prefixes without change, so each should end with "/". A null text is ignored.
 void set_read_path(const char* path);

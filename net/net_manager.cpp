@@ -65,7 +65,10 @@ bool net_manager::init(unsigned services, unsigned threads) {
         log::print_error("%s exception=%s", "init", e.what());
         return false;
     }
-    if (!fresh) return false;
+    if (!fresh) {
+        log::print_error("%s exception=%s", "init", "no memory for the service_pool");
+        return false;
+    }
     if (pool_) pool_->stop();
     pool_ = ref_ptr<service_pool>::adopt(fresh);
     threads_ = threads;

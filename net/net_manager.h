@@ -45,14 +45,16 @@ public:
 
     // Makes the default factory when there is none and replaces the pool with one of services io
     // services, to be run by threads threads each. False, with the log line "%s exception=%s", when the
-    // pool cannot be made (0 services); the previous pool is then kept.
+    // pool cannot be made (0 services, or no memory for it); the previous pool is then kept.
     bool init(unsigned services, unsigned threads);
     // False without a pool or when running; otherwise starts the threads.
     bool start_run();
     void run();
     service_pool* get_service_pool() const { return pool_.get(); }
+    // A non-null factory replaces the current one: the manager takes a reference of its own on f (the
+    // caller keeps its own) and releases the old factory; sessions and servers made before keep theirs.
+    // Null is ignored and the current factory stays.
     void set_factory(ifactory* f);
-    ifactory* get_factory() const { return factory_.get(); }
 
     // A new session filed at the next update; the caller owns the returned reference. Null before init.
     client* create_client(ihandle* h);

@@ -48,11 +48,7 @@ bool resource_bytes::open(const char* name, clib::file_util::location& place, st
             break;
         }
         case location_database: {
-            if (!place.entry) {
-                clib::file_db_manager& dbs = clib::file_db_manager::get_instance();
-                place.entry = clib::ref_ptr<clib::file_chunk_wrap>::adopt(
-                    place.digested ? dbs.find_file(place.digest) : dbs.find_file(name));
-            }
+            located_entry(name, place);
             entry_ = place.entry;
             if (!entry_ || end > entry_->get_file_des().size) break;
             std::uint64_t usable = 0;
