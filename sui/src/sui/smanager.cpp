@@ -5,33 +5,9 @@
 #include "core/time_ex.h"
 #include "platform/engine/director.h"
 #include "platform/engine/matrix.h"
+#include "sui/held_list.h"
 
 namespace sui {
-
-namespace {
-
-template <class T>
-void release_all(clib::vector<T*>& list) {
-    clib::vector<T*> gone;
-    gone.swap(list);
-    for (T* o : gone) o->del_ref();
-}
-
-template <class T>
-void park_all(clib::vector<T*>& list, clib::vector<clib::refobject*>& parked) {
-    parked.insert(parked.end(), list.begin(), list.end());
-    list.clear();
-}
-
-template <class T>
-bool erase_one(clib::vector<T*>& list, T* o) {
-    auto it = std::find(list.begin(), list.end(), o);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
-}  // namespace
 
 unsigned smanager::cur_time_ = 0;
 
@@ -60,20 +36,20 @@ void smanager::init_event() {
 bool smanager::show_sui(sbase* w, unsigned index) {
     if (!w) return false;
     w->add_ref();
-    visit_opers_.push_back({w, 0, index, false});
+    visit_opers_.push_back({w, oper_data::show, index, false});
     return true;
 }
 
 void smanager::show_sui_top(sbase* w, unsigned index) {
     if (!w) return;
     w->add_ref();
-    visit_opers_.push_back({w, 0, index, true});
+    visit_opers_.push_back({w, oper_data::show, index, true});
 }
 
 bool smanager::hide_sui(sbase* w) {
     if (!w) return false;
     w->add_ref();
-    visit_opers_.push_back({w, 1, 0, false});
+    visit_opers_.push_back({w, oper_data::hide, 0, false});
     return true;
 }
 
@@ -86,14 +62,14 @@ void smanager::hide_all() {
 bool smanager::add_update(sui_object* o) {
     if (!o) return false;
     o->add_ref();
-    update_opers_.push_back({0, o});
+    update_opers_.push_back({oper::add, o});
     return true;
 }
 
 void smanager::remove_update(sui_object* o) {
     if (!o) return;
     o->add_ref();
-    update_opers_.push_back({1, o});
+    update_opers_.push_back({oper::remove, o});
 }
 
 void smanager::apply_update_opers() {
@@ -101,10 +77,10 @@ void smanager::apply_update_opers() {
     for (size_t i = 0; i < update_opers_.size(); ++i) {
         oper op = update_opers_[i];
         bool listed = std::find(update_list_.begin(), update_list_.end(), op.object) != update_list_.end();
-        if (op.kind == 0 && !listed) {
+        if (op.kind == oper::add && !listed) {
             op.object->add_ref();
             update_list_.push_back(op.object);
-        } else if (op.kind == 1 && listed) {
+        } else if (op.kind == oper::remove && listed) {
             erase_one(update_list_, op.object);
             op.object->del_ref();
         }
@@ -117,7 +93,7 @@ void smanager::apply_visit_opers() {
     for (size_t i = 0; i < visit_opers_.size(); ++i) {
         oper_data op = visit_opers_[i];
         sbase* w = op.widget;
-        if (op.kind == 0) {
+        if (op.kind == oper_data::show) {
             w->add_ref();
             if (erase_one(normal_layer_, w) || erase_one(top_layer_, w)) w->del_ref();
             clib::vector<sbase*>& layer = op.top ? top_layer_ : normal_layer_;
@@ -214,32 +190,6 @@ void smanager::set_draw_only(sbase* w) {
     }
 }
 
-void smanager::set_script_touch_only(sabstract* e) {
-    if (!e) return;
-    e->add_ref();
-    clear_script_touch_only(e);
-    script_touch_only_.push_back(e);
-}
-
-sabstract* smanager::get_script_touch_only() const {
-    return script_touch_only_.empty() ? nullptr : script_touch_only_.back();
-}
-
-void smanager::clear_script_touch_only(sabstract* e) {
-    if (e && erase_one(script_touch_only_, e)) e->del_ref();
-}
-
-void smanager::clear_all_script_touch_only() {
-    release_all(script_touch_only_);
-}
-
-void smanager::set_event_script(const char* begin, const char* move, const char* cancel, const char* end) {
-    if (begin) event_begin_ = begin;
-    if (move) event_move_ = move;
-    if (cancel) event_canel_ = cancel;
-    if (end) event_end_ = end;
-}
-
 void smanager::clear_event() {
     touch_list none;
     on_touch_canel(none);
@@ -264,15 +214,7 @@ bool smanager::unload_lib(const char* name) {
 
 void smanager::clear() {
     hide_status();
-    if (sbase* item = std::exchange(drag_item_, nullptr)) {
-        clib::ref_ptr<sbase> held = clib::ref_ptr<sbase>::adopt(item);
-        if (sbase* source = std::exchange(drag_source_, nullptr))
-            source->del_ref();
-        else
-            item->hide();
-    }
-    if (sbase* t = std::exchange(drag_target_, nullptr)) t->del_ref();
-    clear_all_script_touch_only();
+    router_.clear();
     // What the layers, the draw-only slot and the update list let go of. Inside a walk of them (a clear
     // from an object's update or a widget's draw) it stays alive until the walk ends.
     clib::vector<clib::refobject*> gone;
@@ -289,6 +231,42 @@ void smanager::clear() {
     else
         release_all(gone);
     if (click_) click_->release();
+}
+
+void smanager::preprocess(const engine::touch_set* touches, touch_list& out) {
+    if (!touches) return;
+    float k = engine::director::get_instance().get_content_scale_factor();
+    for (const engine::touch& t : *touches) {
+        const engine::point& at = t.get_location_in_view();
+        const engine::point& pre = t.get_previous_location_in_view();
+        out.push_back({t.get_id(), at.x * k, at.y * k, pre.x * k, pre.y * k, 0});
+    }
+}
+
+void smanager::touches_began(const engine::touch_set* touches) {
+    if (!touches) return;
+    touch_list list;
+    preprocess(touches, list);
+    router_.on_touch_begin(list);
+}
+
+void smanager::touches_moved(const engine::touch_set* touches) {
+    if (!touches) return;
+    touch_list list;
+    preprocess(touches, list);
+    router_.on_touch_move(list);
+}
+
+void smanager::touches_ended(const engine::touch_set* touches) {
+    touch_list list;
+    preprocess(touches, list);
+    router_.on_touch_end(list);
+}
+
+void smanager::touches_cancelled(const engine::touch_set* touches) {
+    touch_list list;
+    preprocess(touches, list);
+    router_.on_touch_canel(list);
 }
 
 }  // namespace sui

@@ -1,8 +1,9 @@
 // sui::smanager: the one UI manager of the process. Its node sits in the running scene; when the engine
 // visits it, it draws its two layers of top-level widgets (the normal layer, then the top layer; index
 // 0 at the bottom). It ticks the per-frame update list, keeps the UI clock, holds the text focus, the
-// draw-only element, the script-touch-only stack and the four global touch hook names, and is the
-// engine's set-based touch delegate (priority 9): touches reach the layers and drags run through it.
+// draw-only element, and is the engine's set-based touch delegate (priority 9). Touches, drags, the
+// script-touch-only stack and the four global touch hook names are its touch router's
+// (sui::touch_router, owned here); the touch methods below forward to it.
 //
 // Show and hide requests and update-list changes are queued and applied at fixed points of the frame
 // (show/hide before each draw, update-list changes before and after the update walk), each queued entry
@@ -20,6 +21,7 @@
 #include "sui/sbase.h"
 #include "sui/sui_seams.h"
 #include "sui/sui_types.h"
+#include "sui/touch_router.h"
 
 namespace sui {
 
@@ -27,13 +29,17 @@ class smanager : public sabstract, public engine::node, public engine::touch_del
 public:
     static smanager& get_instance();
 
+    // A queued change of the update list.
     struct oper {
-        int kind;  // 0 add, 1 remove
+        enum kind_t { add = 0, remove = 1 };
+        kind_t kind;
         sui_object* object;
     };
+    // A queued show or hide of a top-level widget.
     struct oper_data {
+        enum kind_t { show = 0, hide = 1 };
         sbase* widget;
-        int kind;  // 0 show, 1 hide
+        kind_t kind;
         unsigned index;
         bool top;
     };
@@ -89,14 +95,16 @@ public:
     // the manager's node. Null clears.
     void set_draw_only(sbase* w);
     sbase* get_draw_only() const { return draw_only_; }
-    // Moves e to the top of the stack (one reference). Null ignored.
-    void set_script_touch_only(sabstract* e);
+    // The script-touch-only stack (touch_router): e moves to the top (one reference); null ignored.
+    void set_script_touch_only(sabstract* e) { router_.set_script_touch_only(e); }
     // The top of the stack or null; no reference for the caller.
-    sabstract* get_script_touch_only() const;
-    void clear_script_touch_only(sabstract* e);
-    void clear_all_script_touch_only();
+    sabstract* get_script_touch_only() const { return router_.get_script_touch_only(); }
+    void clear_script_touch_only(sabstract* e) { router_.clear_script_touch_only(e); }
+    void clear_all_script_touch_only() { router_.clear_all_script_touch_only(); }
     // Each non-null name replaces that global hook.
-    void set_event_script(const char* begin, const char* move, const char* cancel, const char* end);
+    void set_event_script(const char* begin, const char* move, const char* cancel, const char* end) {
+        router_.set_event_script(begin, move, cancel, end);
+    }
     // The touch-cancel handling with an empty touch list.
     void clear_event();
 
@@ -128,42 +136,42 @@ public:
     static void get_name_from_path(clib::string& path, clib::string& name);
     // The click animation's seam.
     void set_click_animation(click_animation* c) { click_ = c; }
+    click_animation* get_click_animation() const { return click_; }
 
     // Back to an empty state (restart and exit): a drag ends, every held widget, list and queue is
     // released, the click animation let go. The touch target, the focus and the hook names stay.
     void clear();
 
-    // Touch dispatch.
+    // Touch dispatch: the engine's touch sets become touch lists for the router.
     void touches_began(const engine::touch_set* touches) override;
     void touches_moved(const engine::touch_set* touches) override;
     void touches_ended(const engine::touch_set* touches) override;
     void touches_cancelled(const engine::touch_set* touches) override;
     // One stouch per touch in the set's order, locations times the content scale factor.
     static void preprocess(const engine::touch_set* touches, touch_list& out);
-    bool on_touch_begin(touch_list& touches);
-    bool on_touch_move(touch_list& touches);
-    bool on_touch_end(touch_list& touches);
-    bool on_touch_canel(touch_list& touches);
+    bool on_touch_begin(touch_list& touches) { return router_.on_touch_begin(touches); }
+    bool on_touch_move(touch_list& touches) { return router_.on_touch_move(touches); }
+    bool on_touch_end(touch_list& touches) { return router_.on_touch_end(touches); }
+    bool on_touch_canel(touch_list& touches) { return router_.on_touch_canel(touches); }
     // The touch target gets cancel / end and is let go.
-    void send_canel(touch_list& touches);
-    void send_end(touch_list& touches);
+    void send_canel(touch_list& touches) { router_.send_canel(touches); }
+    void send_end(touch_list& touches) { router_.send_end(touches); }
     // Starts dragging item (shown at top level when there is no source). False for null.
-    bool drag_start(sbase* item, sbase* source);
-    bool drag_item_move(touch_list& touches);
+    bool drag_start(sbase* item, sbase* source) { return router_.drag_start(item, source); }
+    bool drag_item_move(touch_list& touches) { return router_.drag_item_move(touches); }
     // The hovered drop target gets drag out and is let go.
-    void cancel_current_drag_item();
+    void cancel_current_drag_item() { router_.cancel_current_drag_item(); }
     // Lets go of the drop target without telling it.
-    void clear_drag_enter_item();
+    void clear_drag_enter_item() { router_.clear_drag_enter_item(); }
+    const touch_router& get_touch_router() const { return router_; }
 
-    // Read-only views for the bindings and tests.
+    // Read-only views for the router, the bindings and tests.
     const clib::vector<sbase*>& get_normal_layer() const { return normal_layer_; }
     const clib::vector<sbase*>& get_top_layer() const { return top_layer_; }
     const clib::vector<sui_object*>& get_update_list() const { return update_list_; }
-    sbase* get_touch_target() const { return touch_target_; }
-    sbase* get_drag_item() const { return drag_item_; }
-    sbase* get_drag_source() const { return drag_source_; }
-    sbase* get_drag_target() const { return drag_target_; }
-    const stouch& get_drag_touch() const { return drag_touch_; }
+    sbase* get_touch_target() const { return router_.get_touch_target(); }
+    sbase* get_drag_item() const { return router_.get_drag_item(); }
+    sbase* get_drag_target() const { return router_.get_drag_target(); }
 
 private:
     smanager();
@@ -171,11 +179,6 @@ private:
 
     void apply_update_opers();
     void apply_visit_opers();
-    void set_touch_target(sbase* w, touch_list& touches);
-    bool offer_begin(clib::vector<sbase*>& layer, touch_list& touches);
-    // 1: a new or kept target; -1: a refusing widget under the drag point ended the walk; 0: nobody.
-    int offer_drop(clib::vector<sbase*>& layer, touch_list& touches, const stouch& at);
-    void end_drag_for_new_one();
 
     // Marks a walk of the layers or the update list for its scope (see clear()).
     class walk_guard {
@@ -196,16 +199,7 @@ private:
     sfocusable* focus_ = nullptr;
     click_animation* click_ = nullptr;
     ui_definitions* definitions_ = nullptr;
-    clib::string event_begin_;
-    clib::string event_move_;
-    clib::string event_canel_;
-    clib::string event_end_;
-    sbase* touch_target_ = nullptr;
-    sbase* drag_item_ = nullptr;
-    stouch drag_touch_{0, 0, 0, 0, 0, 1};
-    sbase* drag_source_ = nullptr;
-    sbase* drag_target_ = nullptr;
-    clib::vector<sabstract*> script_touch_only_;
+    touch_router router_{*this};
     sbase* draw_only_ = nullptr;
     clib::vector<oper> update_opers_;
     clib::vector<oper_data> visit_opers_;

@@ -48,12 +48,9 @@ bool call_boolean(const char* fn, clib::script_arguments args, const clib::scrip
     return clib::call_script_callback(fn, args, clib::script_result_boolean, e);
 }
 
-// True when the script-touch-only element is set and is not the widget (the manager for null).
+// The touch router's answer: whether the script-touch-only element keeps the touch from w's script.
 bool touch_is_barred(sbase* w) {
-    smanager& m = smanager::get_instance();
-    sabstract* only = m.get_script_touch_only();
-    sabstract* self = w ? static_cast<sabstract*>(w) : static_cast<sabstract*>(&m);
-    return only && only != self;
+    return smanager::get_instance().get_touch_router().bars(w);
 }
 
 bool drag_event(sbase* w, sbase* other, const char* fn, const char* kind,

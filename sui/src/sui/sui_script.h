@@ -2,10 +2,10 @@
 // and the log endings of its event. Object ids are clib::object::get_pid (0 for a null object). fn is a
 // script callback name; callers pass a non-empty one.
 //
-// Touch rules (the UI manager's script-touch-only element t; a null widget stands for the manager):
-// begin and move are dropped (false, no call) while t is set and is not the widget; an end in that case
-// cancels the touch on the widget instead; an end on a button plays "sound/0.mp3" once when that
-// logical name exists; cancel always calls the script.
+// Touch rules (the script-touch-only element t, as the UI manager's touch router answers it with bars; a
+// null widget stands for the manager): begin and move are dropped (false, no call) while t is set and is
+// not the widget; an end in that case cancels the touch on the widget instead; an end on a button plays
+// "sound/0.mp3" once when that logical name exists; cancel always calls the script.
 //
 // Main (GL) thread only.
 #pragma once

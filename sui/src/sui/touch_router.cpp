@@ -1,11 +1,8 @@
-// The UI manager as the engine's touch delegate: touch batches to the layers, the touch target, the
-// global hooks, focus and the click animation at touch end, and drag-and-drop.
-//
-// Scripts run from every handler here may release widgets, start a drag or clear the manager's fields,
-// so a widget is always taken out of its field (or held by a local reference) before it is called.
+#include "sui/touch_router.h"
+
 #include <utility>
 
-#include "platform/engine/director.h"
+#include "sui/held_list.h"
 #include "sui/smanager.h"
 #include "sui/sui_script.h"
 
@@ -28,43 +25,7 @@ void hold(sbase*& field, sbase* w) {
 
 }  // namespace
 
-void smanager::preprocess(const engine::touch_set* touches, touch_list& out) {
-    if (!touches) return;
-    float k = engine::director::get_instance().get_content_scale_factor();
-    for (const engine::touch& t : *touches) {
-        const engine::point& at = t.get_location_in_view();
-        const engine::point& pre = t.get_previous_location_in_view();
-        out.push_back({t.get_id(), at.x * k, at.y * k, pre.x * k, pre.y * k, 0});
-    }
-}
-
-void smanager::touches_began(const engine::touch_set* touches) {
-    if (!touches) return;
-    touch_list list;
-    preprocess(touches, list);
-    on_touch_begin(list);
-}
-
-void smanager::touches_moved(const engine::touch_set* touches) {
-    if (!touches) return;
-    touch_list list;
-    preprocess(touches, list);
-    on_touch_move(list);
-}
-
-void smanager::touches_ended(const engine::touch_set* touches) {
-    touch_list list;
-    preprocess(touches, list);
-    on_touch_end(list);
-}
-
-void smanager::touches_cancelled(const engine::touch_set* touches) {
-    touch_list list;
-    preprocess(touches, list);
-    on_touch_canel(list);
-}
-
-void smanager::set_touch_target(sbase* w, touch_list& touches) {
+void touch_router::set_touch_target(sbase* w, touch_list& touches) {
     if (w == touch_target_) return;
     held keep(w);
     // The widget that had the touch is told it lost it, so that it does not stay pressed.
@@ -72,7 +33,7 @@ void smanager::set_touch_target(sbase* w, touch_list& touches) {
     hold(touch_target_, w);
 }
 
-bool smanager::offer_begin(clib::vector<sbase*>& layer, touch_list& touches) {
+bool touch_router::offer_begin(const clib::vector<sbase*>& layer, touch_list& touches) {
     for (size_t i = layer.size(); i-- > 0;) {
         if (i >= layer.size()) continue;
         held w(layer[i]);
@@ -84,9 +45,9 @@ bool smanager::offer_begin(clib::vector<sbase*>& layer, touch_list& touches) {
     return false;
 }
 
-bool smanager::on_touch_begin(touch_list& touches) {
-    if (draw_only_) {
-        held only(draw_only_);
+bool touch_router::on_touch_begin(touch_list& touches) {
+    if (sbase* draw_only = owner_.get_draw_only()) {
+        held only(draw_only);
         if (!only->on_touch_begin(touches)) return true;
         set_touch_target(only.get(), touches);
         return true;
@@ -95,11 +56,11 @@ bool smanager::on_touch_begin(touch_list& touches) {
         send_canel(touches);
         return true;
     }
-    if (offer_begin(top_layer_, touches)) return true;
-    return offer_begin(normal_layer_, touches);
+    if (offer_begin(owner_.get_top_layer(), touches)) return true;
+    return offer_begin(owner_.get_normal_layer(), touches);
 }
 
-bool smanager::on_touch_move(touch_list& touches) {
+bool touch_router::on_touch_move(touch_list& touches) {
     if (drag_item_) {
         send_canel(touches);
         if (!event_canel_.empty()) script_touch_canel(touches, nullptr, event_canel_.c_str());
@@ -115,15 +76,16 @@ bool smanager::on_touch_move(touch_list& touches) {
     return target->on_touch_move(touches);
 }
 
-bool smanager::on_touch_end(touch_list& touches) {
-    if (focus_) {
+bool touch_router::on_touch_end(touch_list& touches) {
+    if (sfocusable* focus = owner_.get_curr_focus()) {
         // unfocus() may clear the focus itself; clear it here only if it still names that box.
-        clib::ref_ptr<sfocusable> box(focus_);
+        clib::ref_ptr<sfocusable> box(focus);
         box->unfocus();
-        if (focus_ == box.get()) set_curr_focus(nullptr);
+        if (owner_.get_curr_focus() == box.get()) owner_.set_curr_focus(nullptr);
     }
     if (!drag_item_) {
-        if (click_ && !touches.empty()) click_->restart(int(touches.front().x), int(touches.front().y));
+        click_animation* click = owner_.get_click_animation();
+        if (click && !touches.empty()) click->restart(int(touches.front().x), int(touches.front().y));
         send_end(touches);
         if (!event_end_.empty()) return script_touch_end(touches, nullptr, event_end_.c_str());
         return true;
@@ -140,7 +102,7 @@ bool smanager::on_touch_end(touch_list& touches) {
     return true;
 }
 
-bool smanager::on_touch_canel(touch_list& touches) {
+bool touch_router::on_touch_canel(touch_list& touches) {
     if (!drag_item_) {
         send_canel(touches);
         if (!event_canel_.empty()) return script_touch_canel(touches, nullptr, event_canel_.c_str());
@@ -152,15 +114,15 @@ bool smanager::on_touch_canel(touch_list& touches) {
     return true;
 }
 
-void smanager::send_canel(touch_list& touches) {
+void touch_router::send_canel(touch_list& touches) {
     if (held target = take(touch_target_)) target->on_touch_canel(touches);
 }
 
-void smanager::send_end(touch_list& touches) {
+void touch_router::send_end(touch_list& touches) {
     if (held target = take(touch_target_)) target->on_touch_end(touches);
 }
 
-void smanager::end_drag_for_new_one() {
+void touch_router::end_drag_for_new_one() {
     // The hovered target lets go of the old item; the old source is not told (no drag cancel).
     cancel_current_drag_item();
     held item = take(drag_item_);
@@ -168,7 +130,7 @@ void smanager::end_drag_for_new_one() {
     if (item && !source) item->hide();
 }
 
-bool smanager::drag_start(sbase* item, sbase* source) {
+bool touch_router::drag_start(sbase* item, sbase* source) {
     if (!item) return false;
     held keep_item(item), keep_source(source);
     if (drag_item_) end_drag_for_new_one();
@@ -181,18 +143,18 @@ bool smanager::drag_start(sbase* item, sbase* source) {
     return true;
 }
 
-void smanager::cancel_current_drag_item() {
+void touch_router::cancel_current_drag_item() {
     if (held target = take(drag_target_)) {
         held item(drag_item_);
         target->on_drag_out(item.get());
     }
 }
 
-void smanager::clear_drag_enter_item() {
+void touch_router::clear_drag_enter_item() {
     take(drag_target_);
 }
 
-int smanager::offer_drop(clib::vector<sbase*>& layer, touch_list& touches, const stouch& at) {
+int touch_router::offer_drop(const clib::vector<sbase*>& layer, touch_list& touches, const stouch& at) {
     held item(drag_item_);
     for (size_t i = layer.size(); i-- > 0;) {
         if (i >= layer.size()) continue;
@@ -210,7 +172,7 @@ int smanager::offer_drop(clib::vector<sbase*>& layer, touch_list& touches, const
     return 0;
 }
 
-bool smanager::drag_item_move(touch_list& touches) {
+bool touch_router::drag_item_move(touch_list& touches) {
     if (touches.empty() || !drag_item_) return false;
     if (drag_touch_.flag) drag_touch_ = touches.front();
     const stouch* now = nullptr;
@@ -235,9 +197,54 @@ bool smanager::drag_item_move(touch_list& touches) {
     stouch at = drag_touch_;
     if (!drag_item_) return true;
     // A widget of the top layer under the drag point ends only the top layer's walk.
-    if (offer_drop(top_layer_, touches, at) == 1 || !drag_item_) return true;
-    offer_drop(normal_layer_, touches, at);
+    if (offer_drop(owner_.get_top_layer(), touches, at) == 1 || !drag_item_) return true;
+    offer_drop(owner_.get_normal_layer(), touches, at);
     return true;
+}
+
+void touch_router::set_script_touch_only(sabstract* e) {
+    if (!e) return;
+    e->add_ref();
+    clear_script_touch_only(e);
+    script_touch_only_.push_back(e);
+}
+
+sabstract* touch_router::get_script_touch_only() const {
+    return script_touch_only_.empty() ? nullptr : script_touch_only_.back();
+}
+
+void touch_router::clear_script_touch_only(sabstract* e) {
+    if (e && erase_one(script_touch_only_, e)) e->del_ref();
+}
+
+void touch_router::clear_all_script_touch_only() {
+    release_all(script_touch_only_);
+}
+
+bool touch_router::bars(const sbase* w) const {
+    const sabstract* only = get_script_touch_only();
+    const sabstract* self = w ? static_cast<const sabstract*>(w) : static_cast<const sabstract*>(&owner_);
+    return only && only != self;
+}
+
+void touch_router::set_event_script(const char* begin, const char* move, const char* cancel,
+                                    const char* end) {
+    if (begin) event_begin_ = begin;
+    if (move) event_move_ = move;
+    if (cancel) event_canel_ = cancel;
+    if (end) event_end_ = end;
+}
+
+void touch_router::clear() {
+    if (sbase* item = std::exchange(drag_item_, nullptr)) {
+        held keep = held::adopt(item);
+        if (sbase* source = std::exchange(drag_source_, nullptr))
+            source->del_ref();
+        else
+            item->hide();
+    }
+    if (sbase* t = std::exchange(drag_target_, nullptr)) t->del_ref();
+    clear_all_script_touch_only();
 }
 
 }  // namespace sui
