@@ -51,16 +51,6 @@ public:
     int get_element_w() const { return element_w_; }
     int get_element_h() const { return element_h_; }
     bool is_clip_items() const { return clip_items_; }
-    bool is_layout_dirty() const { return layout_dirty_; }
-    void set_elastic(int elastic_max, int action_boundary) {
-        elastic_max_ = elastic_max;
-        action_boundary_ = action_boundary;
-    }
-    void set_move_return_time(unsigned ms) { move_return_time_ = ms; }
-    void set_inertia(unsigned ms, float factor) {
-        inertia_time_ = ms;
-        inertia_factor_ = factor;
-    }
     int get_show_x() const { return show_x_; }
     int get_show_y() const { return show_y_; }
 
