@@ -155,6 +155,7 @@ TEST_F(checkbox_test, script_touch_only_elsewhere_cancels_instead_of_toggling) {
     c->set_script_end("on_end");
     c->set_script_canel("on_cancel");
     auto other = clib::ref_ptr<box>::adopt(new box());
+    tap.router = &m.get_touch_router();  // the taps stand for batches the manager dispatches
     m.set_script_touch_only(other.get());
     EXPECT_EQ(taps(c.get(), 1), (std::vector<int>{0, 0}));
     EXPECT_EQ(run("eq(ends, 0, 'ends'); eq(cancels, 1, 'cancels')"), "");

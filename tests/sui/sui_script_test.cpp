@@ -148,6 +148,7 @@ TEST_F(ui_events, failures_write_each_events_own_endings) {
 }
 
 TEST_F(ui_events, the_script_touch_only_element_bars_other_widgets) {
+    touches.router = &m.get_touch_router();  // the batch stands for one the manager dispatches
     m.set_script_touch_only(other);
     EXPECT_FALSE(sui::script_touch_begin(touches, w, "record"));
     EXPECT_FALSE(sui::script_touch_move(touches, nullptr, "record"));
@@ -165,6 +166,51 @@ TEST_F(ui_events, the_script_touch_only_element_bars_other_widgets) {
     EXPECT_TRUE(engine::audio_engine::get_instance().get_calls().empty());
     button->del_ref();
     m.clear_all_script_touch_only();
+}
+
+// The element that holds the touches, which lets them go when its own end has been handled.
+struct closing_box : box {
+    bool on_touch_end(sui::touch_list& t) override {
+        bool handled = box::on_touch_end(t);
+        sui::smanager::get_instance().clear_all_script_touch_only();
+        return handled;
+    }
+};
+
+TEST_F(ui_events, the_bar_is_the_dispatching_routers_answer_when_a_script_would_run) {
+    sui::touch_list at{{1, 5, 5, 5, 5}};
+    w->place(0, 0, 10, 10)->set_touch_event(true);
+    w->set_script_begin("record");
+    w->show();
+    m.visit(0, 0, 1, 1, 1, false);
+    m.set_script_touch_only(other);
+
+    // Through the manager the widget's script is kept from the batch; the widget called with a batch
+    // no router dispatches is not.
+    EXPECT_FALSE(m.on_touch_begin(at));
+    EXPECT_EQ(calls(), 0);
+    EXPECT_EQ(m.get_touch_target(), nullptr);
+    sui::touch_list loose{{1, 5, 5, 5, 5}};
+    EXPECT_TRUE(w->on_touch_begin(loose));
+    EXPECT_EQ(calls(), 1);
+
+    // The element's end script runs and the element lets the touches go; the end hook that follows in
+    // the same batch is then served, not cancelled: the answer is asked when the hook would run.
+    auto* dialog = new closing_box();
+    dialog->place(0, 0, 10, 10)->set_touch_event(true);
+    dialog->set_script_begin("record");
+    dialog->set_script_end("record");
+    dialog->show();
+    m.visit(0, 0, 1, 1, 1, false);
+    m.set_script_touch_only(dialog);
+    m.set_event_script(nullptr, nullptr, nullptr, "record");
+    EXPECT_TRUE(m.on_touch_begin(at));
+    EXPECT_EQ(m.get_touch_target(), dialog);
+    EXPECT_TRUE(m.on_touch_end(at));
+    EXPECT_EQ(calls(), 4) << "the dialog's begin and end, then the end hook";
+    EXPECT_EQ(text("return last.type .. ' ' .. last.id"), "end 0");
+    EXPECT_EQ(m.get_script_touch_only(), nullptr);
+    dialog->del_ref();
 }
 
 TEST_F(ui_events, a_button_end_plays_its_sound_by_the_copy_or_the_name) {

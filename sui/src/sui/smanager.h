@@ -163,7 +163,8 @@ public:
     void cancel_current_drag_item() { router_.cancel_current_drag_item(); }
     // Lets go of the drop target without telling it.
     void clear_drag_enter_item() { router_.clear_drag_enter_item(); }
-    const touch_router& get_touch_router() const { return router_; }
+    // The router, for a batch a caller hands to a widget itself (see touch_list).
+    touch_router& get_touch_router() { return router_; }
 
     // Read-only views for the router, the bindings and tests.
     const clib::vector<sbase*>& get_normal_layer() const { return normal_layer_; }

@@ -2,8 +2,8 @@
 
 #include "core/script_engine_callback.h"
 #include "sui/sbase.h"
-#include "sui/smanager.h"
 #include "sui/sound_path.h"
+#include "sui/touch_router.h"
 
 namespace sui {
 
@@ -48,9 +48,10 @@ bool call_boolean(const char* fn, clib::script_arguments args, const clib::scrip
     return clib::call_script_callback(fn, args, clib::script_result_boolean, e);
 }
 
-// The touch router's answer: whether the script-touch-only element keeps the touch from w's script.
-bool touch_is_barred(sbase* w) {
-    return smanager::get_instance().get_touch_router().bars(w);
+// The answer of the router that dispatches the batch: whether the script-touch-only element keeps the
+// touch from w's script (the router's own hooks for null).
+bool touch_is_barred(const touch_list& touches, const sbase* w) {
+    return touches.router && touches.router->bars(w);
 }
 
 bool drag_event(sbase* w, sbase* other, const char* fn, const char* kind,
@@ -83,22 +84,22 @@ bool script_touch_func(touch_list& touches, sbase* w, const char* fn, const char
 }
 
 bool script_touch_begin(touch_list& touches, sbase* w, const char* fn) {
-    if (touch_is_barred(w)) return false;
+    if (touch_is_barred(touches, w)) return false;
     return script_touch_func(touches, w, fn, "begin");
 }
 
 bool script_touch_move(touch_list& touches, sbase* w, const char* fn) {
-    if (touch_is_barred(w)) return false;
+    if (touch_is_barred(touches, w)) return false;
     return script_touch_func(touches, w, fn, "move");
 }
 
 bool script_touch_end(touch_list& touches, sbase* w, const char* fn) {
-    if (touch_is_barred(w)) {
+    if (touch_is_barred(touches, w)) {
         if (w) {
             clib::ref_ptr<sbase> keep(w);
             w->on_touch_canel(touches);
         } else {
-            smanager::get_instance().on_touch_canel(touches);
+            touches.router->on_touch_canel(touches);
         }
         return false;
     }

@@ -53,8 +53,17 @@ struct stouch {
     std::uint8_t flag = 0;  // 0 from the platform; drag tracking uses 1 for "take the next touch"
 };
 
-// The touches of one batch, in the order the platform delivered them.
-using touch_list = clib::list<stouch>;
+class touch_router;
+
+// The touches of one batch, in the order the platform delivered them, with the router that dispatches
+// them. The router stamps a batch with itself before it offers it to anyone, and answers through it
+// whether a script-touch-only element keeps the batch from a widget's script (touch_router::bars): the
+// widgets pass the batch down and never ask the manager. A batch no router dispatches (a widget called
+// directly) bars nothing.
+struct touch_list : clib::list<stouch> {
+    using clib::list<stouch>::list;
+    touch_router* router = nullptr;
+};
 
 // Widget kinds. 13 (check box) and 19 (placeholder) have no script constant.
 enum sui_type : int {

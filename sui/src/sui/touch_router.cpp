@@ -46,6 +46,7 @@ bool touch_router::offer_begin(const clib::vector<sbase*>& layer, touch_list& to
 }
 
 bool touch_router::on_touch_begin(touch_list& touches) {
+    stamp(touches);
     if (sbase* draw_only = owner_.get_draw_only()) {
         held only(draw_only);
         if (!only->on_touch_begin(touches)) return true;
@@ -61,6 +62,7 @@ bool touch_router::on_touch_begin(touch_list& touches) {
 }
 
 bool touch_router::on_touch_move(touch_list& touches) {
+    stamp(touches);
     if (drag_item_) {
         send_canel(touches);
         if (!event_canel_.empty()) script_touch_canel(touches, nullptr, event_canel_.c_str());
@@ -77,6 +79,7 @@ bool touch_router::on_touch_move(touch_list& touches) {
 }
 
 bool touch_router::on_touch_end(touch_list& touches) {
+    stamp(touches);
     if (sfocusable* focus = owner_.get_curr_focus()) {
         // unfocus() may clear the focus itself; clear it here only if it still names that box.
         clib::ref_ptr<sfocusable> box(focus);
@@ -103,6 +106,7 @@ bool touch_router::on_touch_end(touch_list& touches) {
 }
 
 bool touch_router::on_touch_canel(touch_list& touches) {
+    stamp(touches);
     if (!drag_item_) {
         send_canel(touches);
         if (!event_canel_.empty()) return script_touch_canel(touches, nullptr, event_canel_.c_str());
@@ -115,10 +119,12 @@ bool touch_router::on_touch_canel(touch_list& touches) {
 }
 
 void touch_router::send_canel(touch_list& touches) {
+    stamp(touches);
     if (held target = take(touch_target_)) target->on_touch_canel(touches);
 }
 
 void touch_router::send_end(touch_list& touches) {
+    stamp(touches);
     if (held target = take(touch_target_)) target->on_touch_end(touches);
 }
 
@@ -173,6 +179,7 @@ int touch_router::offer_drop(const clib::vector<sbase*>& layer, touch_list& touc
 }
 
 bool touch_router::drag_item_move(touch_list& touches) {
+    stamp(touches);
     if (touches.empty() || !drag_item_) return false;
     if (drag_touch_.flag) drag_touch_ = touches.front();
     const stouch* now = nullptr;

@@ -6,7 +6,9 @@
 //
 // The script-touch-only rule lives here: while the stack is not empty, only its top element's scripts
 // hear touches (bars); the bar applies where a widget's script would be called, not to the widget's own
-// handling of the touch.
+// handling of the touch. Every batch the router takes is stamped with the router before it is offered
+// (touch_list::router), and the script calls ask the batch's router; the answer is given when the script
+// would be called, not fixed for the batch, because a script the batch reaches may change the stack.
 //
 // Owned by sui::smanager, whose touch methods forward here; every widget or element it keeps holds one
 // reference. Scripts run from any step may release widgets, start a drag or clear the fields, so a
@@ -68,6 +70,11 @@ public:
     sbase* get_drag_target() const { return drag_target_; }
 
 private:
+    // Marks the batch as dispatched by this router (see touch_list).
+    touch_list& stamp(touch_list& touches) {
+        touches.router = this;
+        return touches;
+    }
     void set_touch_target(sbase* w, touch_list& touches);
     bool offer_begin(const clib::vector<sbase*>& layer, touch_list& touches);
     // 1: a new or kept target; -1: a refusing widget under the drag point ended the walk; 0: nobody.
