@@ -103,7 +103,10 @@ int script_get_field(lua_State* L, int index) noexcept {
 }
 
 int script_pcall(lua_State* L, int arguments, int results, bool* thrown) noexcept {
-    int height = lua_gettop(L) - arguments - 1;
+    return script_pcall_above(L, lua_gettop(L) - arguments - 1, arguments, results, thrown);
+}
+
+int script_pcall_above(lua_State* L, int height, int arguments, int results, bool* thrown) noexcept {
     char text[512];
     if (thrown) *thrown = false;
     try {

@@ -59,6 +59,9 @@ int script_get_field(lua_State* L, int index) noexcept;
 // through script_boundary): Lua's C frames were skipped, so the state's call bookkeeping stays in that
 // native's frame and the values below the call are no longer reachable; the state should be restarted.
 int script_pcall(lua_State* L, int arguments, int results, bool* thrown = nullptr) noexcept;
+// The same for a caller that knows the stack height below the function (the function at height + 1,
+// its arguments above it), which spares asking the state for it.
+int script_pcall_above(lua_State* L, int height, int arguments, int results, bool* thrown = nullptr) noexcept;
 
 // The text of an error value: a string or a number as Lua shows it, anything else the empty text.
 const char* script_error_text(lua_State* L, int index);

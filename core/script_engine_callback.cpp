@@ -34,48 +34,58 @@ bool resolve_text(lua_State* L, const char* name) {
     }
 }
 
+// Room the walk and the call take above the caller's values: the tables kept on the way, a key, a
+// metatable or a protected read's three values, and the function with a few arguments.
+constexpr int walk_room = int(script_name_cache::max_parts) + 6;
+
+// Whether walk_room more values fit on the stack. Lua gives every C function, and the state's base
+// level, LUA_MINSTACK slots above its first argument, so a caller with few values on the stack has the
+// room already and only a taller one asks Lua for it.
+bool has_walk_room(lua_State* L, int height) {
+    return height + walk_room <= LUA_MINSTACK || lua_checkstack(L, walk_room);
+}
+
 // The same walk with the parts' interned keys (registry references): each table found stays on the
 // stack above height (at most script_name_cache::max_parts of them). The type of the value reached, or
 // LUA_TNONE for a miss.
-int resolve_keys(lua_State* L, int height, const int* keys, int count) {
+int resolve_keys(lua_State* L, script_name_cache& names, int height, const int* keys, int count) {
     int table = LUA_GLOBALSINDEX;
-    int type = LUA_TNONE;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0;;) {
         // Globals and every intermediate value are tables here. A field present in the table is what a
         // script reads too (__index is consulted only for an absent key), so the raw read comes first
-        // and only a nil in a table with a metatable takes the protected read.
+        // and only a nil in a table with a metatable takes the protected read. That read may run
+        // callbacks of its own: the cache is held meanwhile, so that keys stays valid.
         lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
         lua_rawget(L, table);
-        type = lua_type(L, -1);
+        int type = lua_type(L, -1);
         if (type == LUA_TNIL && lua_getmetatable(L, table)) {
             lua_pop(L, 2);
             lua_rawgeti(L, LUA_REGISTRYINDEX, keys[i]);
+            names.hold();
             script_get_field(L, table);
+            names.unhold();
             type = lua_type(L, -1);
         }
-        if (type == LUA_TNIL || (i + 1 < count && type != LUA_TTABLE)) return LUA_TNONE;
-        table = height + i + 1;
+        if (++i == count) return type == LUA_TNIL ? LUA_TNONE : type;
+        if (type != LUA_TTABLE) return LUA_TNONE;
+        table = height + i;
     }
-    return type;
 }
 
-// Pushes the value the name leads to and gives its type, or LUA_TNONE with the miss logged.
-int resolve(lua_State* L, script_engine& engine, int height, const char* name) {
-    // Room for the kept tables, a key, a metatable and a protected read's three values.
-    if (!lua_checkstack(L, int(script_name_cache::max_parts) + 6)) {
-        log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
-        return LUA_TNONE;
-    }
-    script_name_cache& names = engine.callback_names();
-    int count = 0;
-    const int* keys = names.parts(L, name, count);
+// Pushes the value the name leads to and gives its type, or LUA_TNONE with the miss logged. The value
+// is left at stack index `at`.
+int resolve(lua_State* L, script_engine& engine, int height, const char* name, int& at) {
     int type = LUA_TNONE;
-    if (keys) {
-        names.hold();
-        type = resolve_keys(L, height, keys, count);
-        names.unhold();
-    } else if (resolve_text(L, name)) {
-        type = lua_type(L, -1);
+    if (has_walk_room(L, height)) {
+        script_name_cache& names = engine.callback_names();
+        int count = 0;
+        if (const int* keys = names.parts(L, name, count)) {
+            type = resolve_keys(L, names, height, keys, count);
+            at = height + count;
+        } else if (resolve_text(L, name)) {
+            type = lua_type(L, -1);
+            at = height + 1;
+        }
     }
     if (type == LUA_TNONE) log::print_error("LUA FEILD, NOT FIND FUNCTION: %s", name);
     return type;
@@ -90,8 +100,9 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
     script_engine* engine = singleton<script_engine_manager>::get_instance().app_engine();
     lua_State* L = engine->get_vm();
     if (!L) return false;
-    int height = lua_gettop(L);
-    const int type = resolve(L, *engine, height, name);
+    const int height = lua_gettop(L);
+    int at = 0;
+    const int type = resolve(L, *engine, height, name, at);
     if (type == LUA_TNONE) {
         lua_settop(L, height);
         return false;
@@ -103,9 +114,9 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
         return false;
     }
     if (reached) *reached = true;
-    int count = arguments.push(L);
-    int results = mode == script_result_success ? 0 : 1;
-    if (script_pcall(L, count, results) != 0) {
+    const int count = arguments.push(L);
+    const int results = mode == script_result_success ? 0 : 1;
+    if (script_pcall_above(L, at - 1, count, results) != 0) {
         if (endings.call_failed)
             log::print_error("[DAT ERROR]:CALL DAT M FUNCTION %s error%s", name, endings.call_failed);
         if (endings.error_text)
@@ -113,12 +124,11 @@ bool call_script_callback(const char* name, script_arguments arguments, script_r
         lua_settop(L, height);
         return mode == script_result_unless_false;
     }
+    // lua_toboolean settles most results alone; the type is asked only where it decides (a true value
+    // in boolean mode must be the boolean true, a false one in the other mode must be the boolean false).
     bool result = true;
-    if (mode != script_result_success) {
-        const bool is_boolean = lua_type(L, -1) == LUA_TBOOLEAN;
-        if (mode == script_result_boolean) result = is_boolean && lua_toboolean(L, -1);
-        if (mode == script_result_unless_false) result = !is_boolean || lua_toboolean(L, -1);
-    }
+    if (mode == script_result_boolean) result = lua_toboolean(L, -1) && lua_type(L, -1) == LUA_TBOOLEAN;
+    if (mode == script_result_unless_false) result = lua_toboolean(L, -1) || lua_type(L, -1) != LUA_TBOOLEAN;
     lua_settop(L, height);
     return result;
 }

@@ -118,6 +118,22 @@ TEST_F(callback_test, names_of_many_parts_resolve_on_a_bounded_stack) {
     EXPECT_STREQ(lua_tostring(L, 1), "caller");
 }
 
+// However many values the caller holds (fewer than a C function is given room for, or more), the call
+// finds room for its walk and leaves every value in place.
+TEST_F(callback_test, callers_with_short_and_tall_stacks_keep_their_values) {
+    for (const int height : {0, 1, 6, 7, 19, 20, 60}) {
+        SCOPED_TRACE(height);
+        lua_settop(L, 0);
+        ASSERT_TRUE(lua_checkstack(L, height));
+        for (int i = 1; i <= height; ++i) lua_pushinteger(L, i);
+        EXPECT_TRUE(call_event("ui.main.on_touch"));
+        EXPECT_TRUE(call_boolean("_G._G._G._G._G._G._G.plain"));
+        ASSERT_EQ(lua_gettop(L), height);
+        for (int i = 1; i <= height; ++i) ASSERT_EQ(lua_tointeger(L, i), i);
+    }
+    lua_settop(L, 0);
+}
+
 TEST_F(callback_test, results_follow_the_mode) {
     // One returns the number 1, not true: not handled. In success mode any completed call counts.
     EXPECT_FALSE(call_boolean("one"));
@@ -127,6 +143,37 @@ TEST_F(callback_test, results_follow_the_mode) {
     EXPECT_FALSE(
         clib::call_script_callback(nullptr, {}, clib::script_result_success, clib::script_endings_host));
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// What each mode makes of each kind of returned value (a failed call and a missing name included).
+TEST_F(callback_test, each_mode_reads_each_kind_of_result) {
+    const char* code =
+        "function give_true() return true end  function give_false() return false end"
+        "  function give_nothing() end  function give_nil() return nil end"
+        "  function give_text() return 'yes' end  function give_zero() return 0 end";
+    ASSERT_EQ(engine->run_data("results", code, int(std::strlen(code))), 1);
+    struct row {
+        const char* name;
+        bool success, boolean, unless_false;
+    };
+    const std::vector<row> rows = {
+        {"give_true", true, true, true},     {"give_false", true, false, false},
+        {"give_nothing", true, false, true}, {"give_nil", true, false, true},
+        {"give_text", true, false, true},    {"give_zero", true, false, true},
+        {"one", true, false, true},          {"raising", false, false, true},
+        {"notfn", false, false, false},      {"absent", false, false, false},
+    };
+    lua_pushstring(L, "caller");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto call = [&](clib::script_result_mode mode) {
+            return clib::call_script_callback(r.name, {}, mode, clib::script_endings_host);
+        };
+        EXPECT_EQ(call(clib::script_result_success), r.success);
+        EXPECT_EQ(call(clib::script_result_boolean), r.boolean);
+        EXPECT_EQ(call(clib::script_result_unless_false), r.unless_false);
+        ASSERT_EQ(lua_gettop(L), 1);
+    }
 }
 
 // Each failure gives false, its exact log lines and an unchanged stack.
