@@ -38,9 +38,10 @@ bool resolve_text(lua_State* L, const char* name) {
 // metatable or a protected read's three values, and the function with a few arguments.
 constexpr int walk_room = int(script_name_cache::max_parts) + 6;
 
-// Whether walk_room more values fit on the stack. Lua gives every C function, and the state's base
-// level, LUA_MINSTACK slots above its first argument, so a caller with few values on the stack has the
-// room already and only a taller one asks Lua for it.
+// Whether walk_room more values fit on the stack. Callbacks are raised from native code only: the
+// host's own frame (the state's base level) or a native function that Lua called. Lua gives each of
+// them LUA_MINSTACK slots above its first value, so a caller with few values on the stack has the room
+// already and only a taller one asks Lua for it.
 bool has_walk_room(lua_State* L, int height) {
     return height + walk_room <= LUA_MINSTACK || lua_checkstack(L, walk_room);
 }
