@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 #include <typeinfo>
 #include <utility>
 
@@ -25,11 +26,8 @@ void sdata_map::del(sdata_map*& p) {
 bool sdata_map::write(const sio_data& key, const sio_data& value) {
     try {
         auto [it, inserted] = map_.try_emplace(key, value);
-        if (!inserted) {
-            // An equal key is replaced, key included.
-            map_.erase(it);
-            map_.emplace(key, value);
-        }
+        // The copies are taken before the pair is touched: key or value may be held by it.
+        if (!inserted) replace(it, sio_data(key), sio_data(value));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -39,14 +37,20 @@ bool sdata_map::write(const sio_data& key, const sio_data& value) {
 bool sdata_map::store(sio_data&& key, sio_data&& value) {
     try {
         auto [it, inserted] = map_.try_emplace(std::move(key), std::move(value));
-        if (!inserted) {
-            map_.erase(it);
-            map_.emplace(std::move(key), std::move(value));
-        }
+        if (!inserted) replace(it, std::move(key), std::move(value));
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+void sdata_map::replace(container::iterator it, sio_data&& key, sio_data&& value) {
+    // The node itself takes the new key and value and is filed again, as a new pair would be: nothing
+    // is allocated, so the old pair cannot be lost.
+    auto node = map_.extract(it);
+    node.key() = std::move(key);
+    node.mapped() = std::move(value);
+    map_.insert(std::move(node));
 }
 
 bool sdata_map::read(const sio_data& key, sio_data& out) const {
@@ -75,8 +79,25 @@ bool sdata_map::decode_entries(const unsigned char* p, const unsigned char* end,
         }
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        sio_data key, value;
-        if (!key.decode_fresh(p, end) || !value.decode_fresh(p, end)) return false;
+        sio_data key;
+        if (!key.decode_fresh(p, end)) return false;
+        if (plain) {
+            // A new key's value is decoded straight into its node; a failed value takes the node back.
+            container::iterator it;
+            bool inserted;
+            try {
+                std::tie(it, inserted) = map_.try_emplace(std::move(key));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            if (inserted) {
+                if (it->second.decode_fresh(p, end)) continue;
+                map_.erase(it);
+                return false;
+            }
+        }
+        sio_data value;
+        if (!value.decode_fresh(p, end)) return false;
         if (!(plain ? store(std::move(key), std::move(value)) : write(key, value))) return false;
     }
     return true;

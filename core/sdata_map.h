@@ -78,6 +78,8 @@ private:
     bool decode_entries(const unsigned char* p, const unsigned char* end, std::uint32_t count);
     // Stores a decoded pair, moving it in (write's replacing rule).
     bool store(sio_data&& key, sio_data&& value);
+    // Replaces the pair at it (whose key equals key) with key and value, key included.
+    void replace(container::iterator it, sio_data&& key, sio_data&& value);
 
     container map_;
 };

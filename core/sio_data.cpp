@@ -790,34 +790,6 @@ bool sio_data_buf::unserializ_list(sistream* in, unsigned char, sio_list*& out) 
 
 // ---- comparison and hashing
 
-bool operator==(const sio_data& a, const sio_data& b) {
-    if (a.type != b.type) return false;
-    switch (a.type) {
-        case SIO_BOOL:
-        case SIO_CHAR:
-        case SIO_UCHAR:
-            return std::uint8_t(a.value) == std::uint8_t(b.value);
-        case SIO_SHORT:
-        case SIO_USHORT:
-            return std::uint16_t(a.value) == std::uint16_t(b.value);
-        case SIO_FLOAT:
-            return as_float(a.value) == as_float(b.value);
-        case SIO_DOUBLE:
-            return as_double(a.value) == as_double(b.value);
-        case SIO_INT64:
-        case SIO_UINT64:
-            return a.value == b.value;
-        case SIO_STRING:
-            return std::strcmp(a.get_string(), b.get_string()) == 0;
-        case SIO_INT:
-        case SIO_UINT:
-            return lo_of(a.value) == lo_of(b.value);
-        default:
-            // Objects and addresses: the same object (the whole address on a 64-bit build).
-            return a.value == b.value;
-    }
-}
-
 bool sio_data::operator<(const sio_data& other) const {
     if (type != other.type) return type < other.type;
     switch (type) {

@@ -12,7 +12,9 @@
 // may be handed to another thread, but the objects it holds must not be changed by two threads.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/memory_allocator.h"
@@ -352,7 +354,33 @@ concept sio_payload = requires(const sio_data& d, T& out) {
     d.read_payload(out);
 };
 
-bool operator==(const sio_data& a, const sio_data& b);
+// Equal types and equal payloads: numbers by their type's bytes (floating point as numbers, so 0.0 equals
+// -0.0 and a NaN nothing), texts by their text, objects and addresses by identity (the whole address on
+// a 64-bit build). Inline: it is the key comparison of every map lookup.
+inline bool operator==(const sio_data& a, const sio_data& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case SIO_BOOL:
+        case SIO_CHAR:
+        case SIO_UCHAR:
+            return std::uint8_t(a.value) == std::uint8_t(b.value);
+        case SIO_SHORT:
+        case SIO_USHORT:
+            return std::uint16_t(a.value) == std::uint16_t(b.value);
+        case SIO_INT:
+        case SIO_UINT:
+            return std::uint32_t(a.value) == std::uint32_t(b.value);
+        case SIO_FLOAT:
+            return std::bit_cast<float>(std::uint32_t(a.value)) ==
+                   std::bit_cast<float>(std::uint32_t(b.value));
+        case SIO_DOUBLE:
+            return std::bit_cast<double>(a.value) == std::bit_cast<double>(b.value);
+        case SIO_STRING:
+            return std::strcmp(a.get_string(), b.get_string()) == 0;
+        default:
+            return a.value == b.value;
+    }
+}
 inline bool operator!=(const sio_data& a, const sio_data& b) {
     return !(a == b);
 }

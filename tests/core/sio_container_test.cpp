@@ -1,7 +1,10 @@
 // test-labels: unit
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -336,6 +339,118 @@ TEST(sio_containers, decoded_maps_reserve_by_count_within_their_bytes) {
     EXPECT_EQ(m->get_size(), 1u);
     clib::sdata_map::del(m);
     EXPECT_LT(shared.get_all_malloc_memory() - before, 64u * 1024u);
+}
+
+// Keys of nine types that all hash to the same small number k.
+std::vector<clib::sio_data> same_hash_keys(unsigned k) {
+    return {clib::sio_data(int(k)),
+            clib::sio_data(k),
+            clib::sio_data(char(k)),
+            clib::sio_data((unsigned char)k),
+            clib::sio_data(short(k)),
+            clib::sio_data((unsigned short)k),
+            clib::sio_data((long long)k),
+            clib::sio_data((unsigned long long)k),
+            clib::sio_data(reinterpret_cast<void*>(std::uintptr_t(k)))};
+}
+
+// Keys whose hashes collide stay apart by type, written and decoded alike, in a small map and one that
+// grows past several bucket counts.
+TEST(sio_containers, keys_of_one_hash_stay_apart) {
+    for (unsigned groups : {1u, 8u}) {
+        SCOPED_TRACE(testing::Message() << groups << " hashes");
+        std::vector<clib::sio_data> keys;
+        for (unsigned k = 1; k <= groups; ++k)
+            for (const clib::sio_data& key : same_hash_keys(k)) keys.push_back(key);
+        clib::sdata_map* m = clib::sdata_map::create();
+        for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(m->write(keys[i], clib::sio_data(int(i))));
+        const clib::sio_data original(m);
+        clib::sdata_map::del(m);
+        const bytes b = encode(original);
+        clib::sio_data back;
+        clib::simem_stream s(b.data(), b.size(), false);
+        ASSERT_TRUE(back.unserializ(&s));
+        for (const clib::sio_data& v : {original, back}) {
+            ASSERT_EQ(v.get_map()->get_size(), keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                int read = -1;
+                EXPECT_TRUE(v.get_map()->read(keys[i], read));
+                EXPECT_EQ(read, int(i)) << "key " << i;
+            }
+        }
+    }
+}
+
+// Pairs with equal keys in the bytes: the later pair replaces the value and the key (0.0 and -0.0 are
+// equal keys). A value cut short stores nothing of its pair, whether its key is new or stored.
+TEST(sio_containers, decoded_equal_keys_replace_and_a_damaged_value_stores_nothing) {
+    clib::sdata_map_writer* w = clib::sdata_map_writer::create();
+    w->write(clib::sio_data(0.0), clib::sio_data("first"));
+    w->write(clib::sio_data(1), clib::sio_data(1));
+    w->write(clib::sio_data(-0.0), clib::sio_data("again"));
+    w->write(clib::sio_data(1), clib::sio_data(100));
+    const bytes b = encode(clib::sio_data(w));
+    clib::sdata_map_writer::del(w);
+    clib::sio_data back;
+    clib::simem_stream s(b.data(), b.size(), false);
+    ASSERT_TRUE(back.unserializ(&s));
+    const clib::sdata_map* m = back.get_map();
+    ASSERT_EQ(m->get_size(), 2u);
+    int one = 0;
+    EXPECT_TRUE(m->read(clib::sio_data(1), one));
+    EXPECT_EQ(one, 100);
+    clib::sio_data text;
+    EXPECT_TRUE(m->read(clib::sio_data(0.0), text));
+    EXPECT_STREQ(text.get_string(), "again");
+    for (const auto& [key, value] : *m) {
+        if (key.type != clib::SIO_DOUBLE) continue;
+        double d = 1;
+        key.read_payload(d);
+        EXPECT_TRUE(std::signbit(d));
+    }
+
+    const struct {
+        const char* name;
+        bytes entries;
+    } damaged[] = {
+        {"new key", {0x51, 0x01, 0x51, 0x01, 0x51, 0x02, 0xA1, 0x09, 'x'}},
+        {"stored key", {0x51, 0x01, 0x51, 0x01, 0x51, 0x01, 0xA1, 0x09, 'x'}},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        bytes c = {0x61, std::uint8_t(d.entries.size()), 0x61, 0x02};
+        c.insert(c.end(), d.entries.begin(), d.entries.end());
+        clib::sdata_map* plain = clib::sdata_map::create();
+        clib::simem_stream in(c.data(), c.size(), false);
+        EXPECT_FALSE(plain->unserial(&in));
+        EXPECT_EQ(plain->get_size(), 1u);
+        int v = 0;
+        EXPECT_TRUE(plain->read(clib::sio_data(1), v));
+        EXPECT_EQ(v, 1);
+        EXPECT_FALSE(plain->read(clib::sio_data(2), v));
+        clib::sdata_map::del(plain);
+    }
+}
+
+// A write whose key and value are the map's own stored pair, at every fill (and so across the bucket
+// growths): the pair stays whole.
+TEST(sio_containers, a_pair_written_again_from_its_own_key_and_value) {
+    clib::sdata_map* m = clib::sdata_map::create();
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_TRUE(m->write(clib::sio_data(std::to_string(n)), clib::sio_data("v" + std::to_string(n))));
+        for (int j = 0; j < n; ++j) {
+            auto it = m->begin();
+            std::advance(it, j);
+            ASSERT_TRUE(m->write(it->first, it->second));
+        }
+        ASSERT_EQ(m->get_size(), std::size_t(n));
+        for (int i = 1; i <= n; ++i) {
+            clib::sio_data out;
+            ASSERT_TRUE(m->read(clib::sio_data(std::to_string(i)), out)) << i;
+            EXPECT_EQ(std::string(out.get_string()), "v" + std::to_string(i));
+        }
+    }
+    clib::sdata_map::del(m);
 }
 
 TEST(sio_containers, round_trip_plain_and_lazy_from_memory_and_file) {
