@@ -299,7 +299,7 @@ private:
     bool decode(sistream* in);
     bool decode_plain(const unsigned char*& p, const unsigned char* end);
     // decode_from for a value that holds nothing yet (a container's fresh entry): a flag and the small
-    // numbers of at most one byte are decoded inline, everything else by decode_from.
+    // numbers of at most two bytes are decoded inline, everything else by decode_from.
     bool decode_fresh(const unsigned char*& p, const unsigned char* end) {
         // The bits of a tag's low nibble that select bytes, for the types SIO_BOOL .. SIO_UINT.
         static constexpr unsigned char selecting[7] = {0, 1, 1, 3, 3, 15, 15};
@@ -324,6 +324,12 @@ private:
                     type = tag & 0xF0;
                     value = p[1];
                     p += 2;
+                    return true;
+                }
+                if (mask == 3 && end - p >= 3) {
+                    type = tag & 0xF0;
+                    value = unsigned(p[1]) | unsigned(p[2]) << 8;
+                    p += 3;
                     return true;
                 }
             }

@@ -166,12 +166,33 @@ TEST(sio_data, decoding_accepts_what_the_masks_say) {
         {{0x54, 0x77}, clib::SIO_INT, 0x770000},  // byte 2 alone
         {{0x9F, 0x81, 0x01, 0x02}, clib::SIO_INT64, 0x0200000000000001ull},  // tag nibble ignored
         {{0xE0, 0x00}, clib::SIO_POINTER, 0},
+        {{0x33, 0x34, 0x12}, clib::SIO_SHORT, 0x1234},  // both bytes
+        {{0x37, 0x01, 0x02}, clib::SIO_SHORT, 0x0201},  // both bytes, bit 2 ignored
+        {{0x43, 0x00, 0x80}, clib::SIO_USHORT, 0x8000},
+        {{0x53, 0xFF, 0x01}, clib::SIO_INT, 0x01FF},  // the two low bytes
+        {{0x63, 0x02, 0x00}, clib::SIO_UINT, 0x0002},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << unsigned(c.in[0]));
         clib::sio_data v;
         ASSERT_TRUE(decode(c.in, v));
         EXPECT_EQ(v.type, c.type);
         EXPECT_EQ(v.value, c.value);
+        // The same bytes as the one value of a list, which decodes its entries by its own path.
+        bytes list = {0xD0, 0x61, std::uint8_t(c.in.size()), 0x61, 0x01};
+        list.insert(list.end(), c.in.begin(), c.in.end());
+        clib::sio_data l;
+        ASSERT_TRUE(decode(list, l));
+        clib::sio_data entry;
+        ASSERT_TRUE(l.get_list()->read(0, entry));
+        EXPECT_EQ(entry.type, c.type);
+        EXPECT_EQ(entry.value, c.value);
+    }
+    // An entry whose mask asks for more bytes than its container holds.
+    for (const bytes& cut :
+         {bytes{0xD0, 0x61, 0x02, 0x61, 0x01, 0x53, 0x01}, bytes{0xD0, 0x61, 0x01, 0x61, 0x01, 0x31}}) {
+        clib::sio_data l;
+        EXPECT_FALSE(decode(cut, l));
     }
 }
 
