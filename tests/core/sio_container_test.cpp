@@ -19,6 +19,7 @@
 namespace {
 
 using sio_test::bytes;
+using sio_test::decode;
 using sio_test::encode;
 using sio_test::file_like_stream;
 using sio_test::to_plain;
@@ -134,8 +135,7 @@ TEST(sio_containers, two_pair_map_size_and_count_in_any_order) {
     EXPECT_EQ(bytes(b.begin(), b.begin() + 5), (bytes{0xC0, 0x61, 0x08, 0x61, 0x02}));
 
     clib::sio_data back;
-    clib::simem_stream s(b.data(), b.size(), false);
-    ASSERT_TRUE(back.unserializ(&s));
+    ASSERT_TRUE(decode(b, back));
     clib::string text;
     EXPECT_TRUE(back.get_map()->read(clib::sio_data(2), text));
     EXPECT_EQ(text, "a");
@@ -324,8 +324,7 @@ TEST(sio_containers, decoded_maps_reserve_by_count_within_their_bytes) {
         clib::sdata_map::del(m);
         const bytes b = encode(original);
         clib::sio_data back;
-        clib::simem_stream s(b.data(), b.size(), false);
-        ASSERT_TRUE(back.unserializ(&s));
+        ASSERT_TRUE(decode(b, back));
         EXPECT_TRUE(same(back, original));
     }
     // A count of ten million over one pair of bytes: the reservation follows the two bytes there, not
@@ -368,8 +367,7 @@ TEST(sio_containers, keys_of_one_hash_stay_apart) {
         clib::sdata_map::del(m);
         const bytes b = encode(original);
         clib::sio_data back;
-        clib::simem_stream s(b.data(), b.size(), false);
-        ASSERT_TRUE(back.unserializ(&s));
+        ASSERT_TRUE(decode(b, back));
         for (const clib::sio_data& v : {original, back}) {
             ASSERT_EQ(v.get_map()->get_size(), keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -392,8 +390,7 @@ TEST(sio_containers, decoded_equal_keys_replace_and_a_damaged_value_stores_nothi
     const bytes b = encode(clib::sio_data(w));
     clib::sdata_map_writer::del(w);
     clib::sio_data back;
-    clib::simem_stream s(b.data(), b.size(), false);
-    ASSERT_TRUE(back.unserializ(&s));
+    ASSERT_TRUE(decode(b, back));
     const clib::sdata_map* m = back.get_map();
     ASSERT_EQ(m->get_size(), 2u);
     int one = 0;
@@ -567,8 +564,7 @@ TEST(sio_containers, writers_encode_like_containers_and_take_back_failed_pairs) 
     const bytes b = encode(written);
     EXPECT_EQ(encode(written), b);  // encoding does not reset the writer
     clib::sio_data back;
-    clib::simem_stream s(b.data(), b.size(), false);
-    ASSERT_TRUE(back.unserializ(&s));
+    ASSERT_TRUE(decode(b, back));
     EXPECT_TRUE(same(back, expected));
     clib::sdata_map_writer::del(w);
     clib::sdata_map::del(m);

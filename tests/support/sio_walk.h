@@ -47,6 +47,12 @@ inline bytes encode(const clib::sio_data& v, bool* ok = nullptr) {
     return bytes(out.get_data(), out.get_data() + out.get_data_size());
 }
 
+// Decodes the value encoded in b into out; false when the decode fails.
+inline bool decode(const bytes& b, clib::sio_data& out) {
+    clib::simem_stream in(b.data(), b.size(), false);
+    return out.unserializ(&in);
+}
+
 // Builds in out the plain value that in stands for, walking its readers in full; false when a reader
 // fails before its last entry.
 inline bool to_plain(const clib::sio_data_buf& in, clib::sio_data& out) {
