@@ -19,9 +19,10 @@
 namespace clib {
 namespace {
 
-std::uint32_t lo_of(std::uint64_t v) {
-    return std::uint32_t(v);
-}
+using sio_cell::as_double;
+using sio_cell::as_float;
+using sio_cell::lo_of;
+
 std::uint32_t hi_of(std::uint64_t v) {
     return std::uint32_t(v >> 32);
 }
@@ -53,13 +54,6 @@ std::uint32_t float_hash(F v) {
         std::uint32_t seed = lo_of(bits);
         return seed ^ (hi_of(bits) + (seed << 6) + (seed >> 2));
     }
-}
-
-float as_float(std::uint64_t cell) {
-    return std::bit_cast<float>(lo_of(cell));
-}
-double as_double(std::uint64_t cell) {
-    return std::bit_cast<double>(cell);
 }
 
 // The tag and the little-endian bytes of a floating-point number, bits unchanged.

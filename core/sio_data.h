@@ -360,6 +360,20 @@ concept sio_payload = requires(const sio_data& d, T& out) {
     d.read_payload(out);
 };
 
+// How a value's 64-bit payload cell holds its number: a 32-bit number or a float in its low half, a double
+// in the whole cell.
+namespace sio_cell {
+inline std::uint32_t lo_of(std::uint64_t cell) {
+    return std::uint32_t(cell);
+}
+inline float as_float(std::uint64_t cell) {
+    return std::bit_cast<float>(lo_of(cell));
+}
+inline double as_double(std::uint64_t cell) {
+    return std::bit_cast<double>(cell);
+}
+}  // namespace sio_cell
+
 // Equal types and equal payloads: numbers by their type's bytes (floating point as numbers, so 0.0 equals
 // -0.0 and a NaN nothing), texts by their text, objects and addresses by identity (the whole address on
 // a 64-bit build). Inline: it is the key comparison of every map lookup.
@@ -375,12 +389,11 @@ inline bool operator==(const sio_data& a, const sio_data& b) {
             return std::uint16_t(a.value) == std::uint16_t(b.value);
         case SIO_INT:
         case SIO_UINT:
-            return std::uint32_t(a.value) == std::uint32_t(b.value);
+            return sio_cell::lo_of(a.value) == sio_cell::lo_of(b.value);
         case SIO_FLOAT:
-            return std::bit_cast<float>(std::uint32_t(a.value)) ==
-                   std::bit_cast<float>(std::uint32_t(b.value));
+            return sio_cell::as_float(a.value) == sio_cell::as_float(b.value);
         case SIO_DOUBLE:
-            return std::bit_cast<double>(a.value) == std::bit_cast<double>(b.value);
+            return sio_cell::as_double(a.value) == sio_cell::as_double(b.value);
         case SIO_STRING:
             return std::strcmp(a.get_string(), b.get_string()) == 0;
         default:

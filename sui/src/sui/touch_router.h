@@ -71,10 +71,7 @@ public:
 
 private:
     // Marks the batch as dispatched by this router (see touch_list).
-    touch_list& stamp(touch_list& touches) {
-        touches.router = this;
-        return touches;
-    }
+    void stamp(touch_list& touches) { touches.router = this; }
     void set_touch_target(sbase* w, touch_list& touches);
     bool offer_begin(const clib::vector<sbase*>& layer, touch_list& touches);
     // 1: a new or kept target; -1: a refusing widget under the drag point ended the walk; 0: nobody.
